@@ -1,0 +1,9 @@
+# Linux host: the portable logic and its unit tests. The native preset turns the
+# address and undefined-behaviour sanitizers on for everything built here.
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB QUORVAN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(unit_tests ${QUORVAN_UNIT_TESTS})
+target_link_libraries(unit_tests PRIVATE quorvan_core gtest gmock)
+include(GoogleTest)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)

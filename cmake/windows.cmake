@@ -1,0 +1,31 @@
+# Windows cross-build: the program, the stand-in browser runtime, the test
+# programs that drive the program under Wine, and the benchmark's floor.
+enable_language(RC)
+
+set(QUORVAN_WIN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+target_compile_definitions(quorvan_core PUBLIC ${QUORVAN_WIN_DEFINITIONS})
+target_compile_options(quorvan_core PRIVATE -ffunction-sections -fdata-sections)
+
+add_executable(Quorvan3 WIN32
+  ${CMAKE_SOURCE_DIR}/src/main.cpp
+  ${QUORVAN_WIN_SOURCES}
+  ${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc)
+target_compile_options(Quorvan3 PRIVATE -ffunction-sections -fdata-sections)
+target_link_options(Quorvan3 PRIVATE -municode -static -Wl,--gc-sections)
+target_link_libraries(Quorvan3 PRIVATE quorvan_core comctl32 gdi32 user32 shell32 ole32 advapi32)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/quorvan.manifest)
+
+# The shipped file is stripped; the benchmark reports its size.
+add_custom_command(TARGET Quorvan3 POST_BUILD
+  COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Quorvan3>)
+
+# ctest runs every Windows test program through the Wine harness.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(dir tests/standin tests/e2e bench)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()

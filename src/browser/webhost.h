@@ -1,0 +1,52 @@
+// The web view host: drives the embedded browser through its COM interfaces.
+// One instance, `browser`, is set once embedding has succeeded.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "shell/error.h"
+#include "shell/records.h"
+
+struct ICoreWebView2Environment;
+struct ICoreWebView2Controller;
+struct ICoreWebView2;
+
+using webMessageCallback = void (*)(std::string_view text);
+using navigationCompletedCallback = void (*)();
+
+struct webHost {
+    std::wstring userDataFolder;
+    webMessageCallback onMessage = nullptr;
+    navigationCompletedCallback onNavigationCompleted = nullptr;
+
+    ICoreWebView2Environment* environment = nullptr;
+    ICoreWebView2Controller* controller = nullptr;
+    ICoreWebView2* view = nullptr;
+
+    // Creates the environment and the controller on `parent`, dispatching the
+    // thread's messages while it waits. False when the loader cannot be reached
+    // or creation is refused at once. A failed completion ends the process with
+    // status 1; a quit message during the wait throws embedAborted.
+    bool embed(HWND parent);
+
+    void addScript(const std::string& script);
+    void navigate(const std::string& url);
+    void setVisible(bool visible);
+    Error putBounds(const rect& r);
+    Error getBounds(rect& r, bool& have);
+    void notifyParentWindowPositionChanged();
+};
+
+// Thrown out of webHost::embed's wait when the thread's quit message arrives.
+struct embedAborted {
+    std::string message;
+};
+
+extern webHost* browser;
+
+webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
+                    navigationCompletedCallback onNavigationCompleted);
+
+bool embedBrowser(const std::string& folder);

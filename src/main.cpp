@@ -1,0 +1,152 @@
+// Entry point: the start-up sequence and the message loop. One thread does
+// everything; it owns the COM apartment and every window.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "browser/loader.h"
+#include "browser/webhost.h"
+#include "search/engines.h"
+#include "search/search.h"
+#include "shell/app.h"
+#include "shell/layout.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+#include "shell/records_win.h"
+#include "shell/unicode.h"
+
+static std::string environmentVariable(const wchar_t* name) {
+    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::u16string value(n, u'\0');
+    n = GetEnvironmentVariableW(name, reinterpret_cast<wchar_t*>(value.data()), n);
+    value.resize(n);
+    return utf16ToUtf8(value);
+}
+
+static bool runtimeInstalled() {
+    Error err;
+    std::string version = installedRuntimeVersion(err);
+    logf("WebView2 runtime version %q (err=%v)", version, err);
+    return !err && !version.empty();
+}
+
+static void showRuntimeMissing() {
+    msgBox(appCaption,
+           std::string("Quorvan needs the Microsoft Edge WebView2 Runtime, which was not found on this PC.\n\n"
+                       "Download the free \"Evergreen Standalone Installer\" from:\n") +
+               runtimeDownloadURL + "\n\nInstall it, then start Quorvan again.",
+           MB_OK | MB_ICONINFORMATION);
+}
+
+// The four controls are placed by the first layout; they start at 0, 0, 10 by 10.
+static void createControls() {
+    auto child = [](const char* cls, const char* text, DWORD exStyle, DWORD style, int id) {
+        return createWindow(exStyle, pw(cls), pw(text), style, 0, 0, 10, 10, mainWnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+    };
+    labelWnd = child("STATIC", "Search:", 0, 0x50000200, idLabel);
+    editWnd = child("EDIT", "", WS_EX_CLIENTEDGE, 0x50010080, idEdit);
+    searchBtn = child("BUTTON", "Search", 0, 0x50010001, idSearch);
+    tabWnd = child(WC_TABCONTROLA, "", 0, 0x54010000, idTabs);
+}
+
+static void insertTabs() {
+    for (int i = 0; i < engineCount; i++) {
+        tcItem item{};
+        item.Mask = TCIF_TEXT;
+        item.PszText = reinterpret_cast<const char16_t*>(pw(engines[i].name));
+        SendMessageW(tabWnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+static void setFont() {
+    uiFont = CreateFontW(static_cast<int>(fontHeight()), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, pw("Segoe UI"));
+    for (HWND control : {labelWnd, editWnd, searchBtn, tabWnd})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont), 1);
+}
+
+static bool createMainWindow() {
+    initCommonControlsEx icc{sizeof(initCommonControlsEx), ICC_TAB_CLASSES};
+    InitCommonControlsEx(reinterpret_cast<const INITCOMMONCONTROLSEX*>(&icc));
+    registerClass(mainClassName, mainProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+
+    box r = initialWindowRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    const wchar_t* className = pw(mainClassName);
+    const wchar_t* title = pw(baseTitle);
+    HMENU menu = buildMenu();
+    mainWnd = createWindow(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, static_cast<int>(r.x),
+                           static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height), nullptr,
+                           menu);
+    if (!mainWnd) {
+        logf("could not create the main window");
+        msgBox(appCaption, "Could not create the main window.", MB_ICONERROR);
+        return false;
+    }
+    createControls();
+    insertTabs();
+    setFont();
+    origEditProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(editWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc)));
+    layout();
+    ShowWindow(mainWnd, SW_SHOW);
+    UpdateWindow(mainWnd);
+    SetFocus(editWnd);
+    logf("main window shown");
+    return true;
+}
+
+static void runMessageLoop() {
+    msg m{};
+    while (static_cast<int32_t>(GetMessageW(asMSG(&m), nullptr, 0, 0)) > 0) {
+        TranslateMessage(asMSG(&m));
+        DispatchMessageW(asMSG(&m));
+    }
+}
+
+// Everything up to the message loop; returns when the process should end.
+// COM is uninitialised by the caller, exactly once, on every way out.
+static void run() {
+    dataDir = joinWindowsPath({environmentVariable(L"LOCALAPPDATA"), "Belmoth", "Quorvan3"});
+    openLog(dataDir);
+    logf("---- Quorvan v3 starting");
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct comScope {
+        ~comScope() { CoUninitialize(); }
+    } com;
+    SetProcessDPIAware();
+    dpi = screenDPI();
+    logf("screen dpi %d", dpi);
+    appInstance = GetModuleHandleW(nullptr);
+    resetCurrentURLs();
+
+    if (!runtimeInstalled()) {
+        showRuntimeMissing();
+        return;
+    }
+    if (!createMainWindow()) return;
+
+    SetTimer(mainWnd, startupTimer, 45000, nullptr);
+    SetWindowTextW(mainWnd, pw(std::string(baseTitle) + "  -  starting browser..."));
+    bool ready = embedBrowser(dataDir);
+    if (windowClosed) return;
+    KillTimer(mainWnd, startupTimer);
+    startupDone = true;
+    updateTitle(ready);
+    if (!ready)
+        msgBox(appCaption,
+               "The browser engine could not be started.\n\n"
+               "Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
+               "Help > View log file shows what happened.",
+               MB_ICONERROR);
+    SetFocus(editWnd);
+    runMessageLoop();
+    logf("exit");
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    run();
+    return 0;
+}

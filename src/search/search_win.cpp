@@ -1,0 +1,34 @@
+// The search's window-system half: reading the edit box, navigating, the title.
+#include <chrono>
+
+#include "browser/webhost.h"
+#include "search/engines.h"
+#include "search/search.h"
+#include "shell/app.h"
+#include "shell/log.h"
+
+static int64_t monotonicNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void doSearch() {
+    switch (acceptSearch(getText(editWnd), monotonicNow())) {
+    case SearchOutcome::Empty: SetFocus(editWnd); break;
+    case SearchOutcome::Repeat: break;
+    case SearchOutcome::Accepted: showTab(); break;
+    }
+}
+
+void showTab() {
+    const engine& selected = engines[currentTab];
+    logf("show tab %s -> %.150s", selected.name, selected.currentURL);
+    if (!browser) return;
+    browser->navigate(selected.currentURL);
+    if (startupDone) updateTitle(true);
+}
+
+void updateTitle(bool loading) {
+    SetWindowTextW(mainWnd, pw(titleText(loading)));
+}

@@ -1,0 +1,60 @@
+// Process-wide handles and flags of the shell, and the small helpers through
+// which every text and window reaches the window system.
+#include "shell/app.h"
+
+#include <deque>
+
+#include "shell/records_win.h"
+#include "shell/unicode.h"
+
+std::string dataDir;
+HINSTANCE appInstance = nullptr;
+HWND mainWnd = nullptr, labelWnd = nullptr, editWnd = nullptr, searchBtn = nullptr, tabWnd = nullptr;
+HFONT uiFont = nullptr;
+WNDPROC origEditProc = nullptr;
+bool startupDone = false;
+bool windowClosed = false;
+
+// Owns every wide string handed to the window system. A deque never moves its
+// elements on push_back, and entries are never removed, so each pointer that
+// pw returns stays valid until the process ends, however long Windows keeps it.
+static std::deque<std::u16string> keepAlive;
+
+const wchar_t* pw(const std::string& text) {
+    keepAlive.push_back(utf8ToUtf16(text));
+    return asWide(keepAlive.back().c_str());
+}
+
+void msgBox(const std::string& caption, const std::string& text, UINT flags) {
+    const wchar_t* wideText = pw(text);
+    const wchar_t* wideCaption = pw(caption);
+    MessageBoxW(mainWnd, wideText, wideCaption, flags);
+}
+
+HWND createWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
+                  int x, int y, int width, int height, HWND parent, HMENU menuOrId) {
+    return CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent, menuOrId,
+                           appInstance, nullptr);
+}
+
+void registerClass(const std::string& className, WNDPROC proc, HBRUSH background) {
+    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    wndClassEx wc{};
+    wc.Size = sizeof(wndClassEx);
+    wc.WndProc = reinterpret_cast<void*>(proc);
+    wc.Instance = appInstance;
+    wc.Icon = icon;
+    wc.Cursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.Background = background;
+    wc.ClassName = reinterpret_cast<const char16_t*>(pw(className));
+    wc.IconSm = icon;
+    RegisterClassExW(reinterpret_cast<const WNDCLASSEXW*>(&wc));
+}
+
+std::string getText(HWND window) {
+    int n = GetWindowTextLengthW(window);
+    if (n <= 0) return {};
+    std::u16string buffer(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(window, reinterpret_cast<wchar_t*>(buffer.data()), n + 1);
+    return utf16ToUtf8(buffer);
+}

@@ -1,0 +1,70 @@
+// The diagnostic log: one time-stamped line per logf call, appended to
+// quorvan.log in the data folder. The formatting here is portable; the file
+// itself (openLog, the sink, openLogFile) lives in log_win.cpp.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/error.h"
+#include "shell/records.h"
+
+// One value handed to logf. The verbs decide how it is written:
+// %s and %v write texts unchanged, %d integers, %q quoted texts, %v errors and
+// durations, %+v a rectangle (or "<nil>" for a null one).
+struct LogArg {
+    enum class Kind { Text, Int, Error, Duration, Rect, NoRect };
+    Kind kind = Kind::Text;
+    std::string_view text;
+    int64_t number = 0;
+    const Error* error = nullptr;
+    std::chrono::nanoseconds duration{0};
+    rect bounds{};
+
+    LogArg() = default;
+    LogArg(std::string_view t) : kind(Kind::Text), text(t) {}
+    LogArg(const std::string& t) : kind(Kind::Text), text(t) {}
+    LogArg(const char* t) : kind(Kind::Text), text(t) {}
+    LogArg(int v) : kind(Kind::Int), number(v) {}
+    LogArg(long v) : kind(Kind::Int), number(v) {}
+    LogArg(long long v) : kind(Kind::Int), number(v) {}
+    LogArg(const Error& e) : kind(Kind::Error), error(&e) {}
+    LogArg(std::chrono::nanoseconds d) : kind(Kind::Duration), duration(d) {}
+    LogArg(const rect& r) : kind(Kind::Rect), bounds(r) {}
+    LogArg(const rect* r) : kind(r ? Kind::Rect : Kind::NoRect), bounds(r ? *r : rect{}) {}
+};
+
+// Formats a message from a printf-style format and its values. Verbs are
+// %s %d %.Ns %q %v %+v and %%; a value is never scanned for verbs again.
+std::string formatLogMessage(std::string_view format, std::span<const LogArg> values);
+
+// The pieces of the message formatter, exposed for the tests.
+std::string quoteText(std::string_view utf8);                 // %q
+std::string formatDuration(std::chrono::nanoseconds d);       // %v of a duration
+std::string formatRect(const rect* r);                        // %+v of a rectangle
+std::string truncateCodePoints(std::string_view utf8, size_t n);  // %.Ns
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+// "2024-03-07 09:05:01.042"
+std::string formatTimestamp(const LocalTime& t);
+
+// The sink. The program's is in log_win.cpp; the unit tests bring their own.
+bool logIsOpen();
+void logWrite(std::string_view message);  // timestamp, two spaces, message, CR LF, in one write
+
+template <class... Values>
+void logf(std::string_view format, const Values&... values) {
+    if (!logIsOpen()) return;
+    const LogArg args[sizeof...(Values) + 1] = {LogArg(values)...};
+    logWrite(formatLogMessage(format, std::span<const LogArg>(args, sizeof...(Values))));
+}
+
+// Windows-side operations (log_win.cpp).
+extern std::string logPath;
+void openLog(const std::string& folder);
+void openLogFile();

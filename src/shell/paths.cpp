@@ -1,0 +1,93 @@
+// Lexical Windows path cleaning: the data folder comes from an environment
+// variable that may hold forward slashes, doubled separators or "..", and the
+// log's path is shown to the user, so both are put in one canonical form
+// without touching the file system.
+#include "shell/paths.h"
+
+#include <cctype>
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isDriveAt(std::string_view path, size_t at) {
+    return path.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(path[at])) &&
+           path[at + 1] == ':';
+}
+
+// The length of the volume at the start of `path`: "C:" for a drive, or
+// "\\server\share" for a network share (also the "\\.\" and "\\?\" device
+// forms, whose "server" is "." or "?"). 0 when there is none.
+size_t volumeLength(std::string_view path) {
+    if (isDriveAt(path, 0)) return 2;
+    if (path.size() < 3 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
+        return 0;
+    }
+    size_t end = 2;
+    for (int component = 0; component < 2 && end < path.size(); ++component) {
+        if (component == 1) ++end;  // the separator between server and share
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+    }
+    return end;
+}
+
+void appendVolume(std::string& out, std::string_view volume) {
+    for (char c : volume) out += c == '/' ? '\\' : c;
+}
+
+}  // namespace
+
+std::string cleanWindowsPath(std::string_view path) {
+    if (path.empty()) return {};
+    const size_t volLen = volumeLength(path);
+    std::string out;
+    appendVolume(out, path.substr(0, volLen));
+    const std::string_view rest = path.substr(volLen);
+    // A network share alone is complete; a drive alone means the current
+    // folder on that drive.
+    if (rest.empty()) return volLen > 2 ? out : out + ".";
+
+    const bool rooted = isSeparator(rest[0]);
+    if (rooted) out += '\\';
+    // Everything before `floor` stays: the volume, the root, and any ".."
+    // elements that a relative path cannot resolve.
+    size_t floor = out.size();
+    const size_t start = floor;
+    for (size_t r = 0; r < rest.size();) {
+        size_t end = r;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const std::string_view element = rest.substr(r, end - r);
+        r = end + (end < rest.size() ? 1 : 0);
+        if (element.empty() || element == ".") continue;
+        if (element == "..") {
+            if (out.size() > floor) {
+                // Drop the last element and the separator before it.
+                size_t cut = out.size();
+                while (cut > floor && out[cut - 1] != '\\') --cut;
+                out.resize(cut > floor ? cut - 1 : floor);
+            } else if (!rooted) {
+                if (out.size() > start) out += '\\';
+                out += "..";
+                floor = out.size();
+            }
+            continue;
+        }
+        if (out.size() > start) out += '\\';
+        out += element;
+    }
+    if (out.size() == start && !rooted) out += '.';
+    // A relative path whose first element now reads as a drive ("a\..\c:x"
+    // became "c:x") keeps its meaning with a ".\" in front.
+    if (volLen == 0 && !rooted && isDriveAt(out, 0)) out.insert(0, ".\\");
+    return out;
+}
+
+std::string joinWindowsPath(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += '\\';
+        joined += part;
+    }
+    return cleanWindowsPath(joined);
+}

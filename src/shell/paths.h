@@ -1,0 +1,14 @@
+// Windows path arithmetic, done lexically so that it is portable and testable.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Joins the parts with one backslash, skipping empty ones, and cleans the
+// result: forward slashes become backslashes, repeated separators collapse,
+// "." and ".." elements are resolved (a drive or UNC volume is kept; ".."
+// above a relative start is kept). Joining nothing but empty parts gives "".
+std::string joinWindowsPath(std::initializer_list<std::string_view> parts);
+// Cleans one path as above; an empty path stays empty.
+std::string cleanWindowsPath(std::string_view path);

@@ -1,0 +1,73 @@
+// The main window's procedure: a thin switch over the messages it handles,
+// one small function each. Everything else goes to DefWindowProcW.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "browser/webhost.h"
+#include "search/engines.h"
+#include "search/search.h"
+#include "shell/app.h"
+#include "shell/layout.h"
+#include "shell/log.h"
+
+static void onDestroy() {
+    windowClosed = true;
+    logf("window closed");
+    PostQuitMessage(0);
+}
+
+// Drop-downs of the page stay put after a window move unless the browser is told.
+static void onMove() {
+    if (browser && browser->controller) browser->notifyParentWindowPositionChanged();
+}
+
+static void onSetFocus() {
+    if (editWnd) SetFocus(editWnd);
+}
+
+static void onNotify(const NMHDR* header) {
+    if (header->hwndFrom != tabWnd || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
+    int selected = static_cast<int>(static_cast<int32_t>(SendMessageW(tabWnd, TCM_GETCURSEL, 0, 0)));
+    if (selected < 0 || selected >= engineCount) return;
+    currentTab = selected;
+    showTab();
+}
+
+static void onCommand(HWND hwnd, WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+    case idSearch: doSearch(); break;
+    case idAbout: showAbout(); break;
+    case idExit: DestroyWindow(hwnd); break;
+    case idViewLog: openLogFile(); break;
+    default: break;
+    }
+}
+
+// The start-up watchdog fires once: it warns only while the browser is still
+// starting and the window is open.
+static void onTimer(HWND hwnd, WPARAM id) {
+    if (id != startupTimer) return;
+    KillTimer(hwnd, startupTimer);
+    if (startupDone || windowClosed) return;
+    logf("startup is taking longer than 45 seconds");
+    msgBox(appCaption,
+           std::string("The browser engine is taking longer than expected to start.\n\n"
+                       "Please wait a little longer. If the page area stays blank, install or repair the\n"
+                       "Microsoft Edge WebView2 Runtime (") +
+               runtimeDownloadHostPath +
+               ")\nand start Quorvan again. Help > View log file shows what happened.",
+           MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY: onDestroy(); return 0;
+    case WM_MOVE: onMove(); return 0;
+    case WM_SIZE: layout(); return 0;
+    case WM_SETFOCUS: onSetFocus(); return 0;
+    case WM_NOTIFY: onNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
+    case WM_COMMAND: onCommand(hwnd, wParam); return 0;
+    case WM_TIMER: onTimer(hwnd, wParam); return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
