@@ -23,12 +23,12 @@ size_t volumeLength(std::string_view path) {
     if (path.size() < 3 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
         return 0;
     }
-    size_t end = 2;
-    for (int component = 0; component < 2 && end < path.size(); ++component) {
-        if (component == 1) ++end;  // the separator between server and share
-        while (end < path.size() && !isSeparator(path[end])) ++end;
-    }
-    return end;
+    size_t serverEnd = 2;
+    while (serverEnd < path.size() && !isSeparator(path[serverEnd])) ++serverEnd;
+    size_t shareEnd = serverEnd + 1;
+    while (shareEnd < path.size() && !isSeparator(path[shareEnd])) ++shareEnd;
+    // With no share name after the server, the server alone is the volume.
+    return shareEnd <= path.size() && shareEnd > serverEnd + 1 ? shareEnd : serverEnd;
 }
 
 void appendVolume(std::string& out, std::string_view volume) {

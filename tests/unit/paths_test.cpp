@@ -1,0 +1,84 @@
+// Lexical Windows path cleaning and joining, as used for the data folder and
+// the log's path.
+#include "shell/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CleanCase {
+    const char* input;
+    const char* want;
+};
+
+TEST(WindowsPath, Clean) {
+    const CleanCase cases[] = {
+        {"", ""},
+        {"C:\\Users\\me\\AppData\\Local", "C:\\Users\\me\\AppData\\Local"},
+        {"C:/Users/me/AppData/Local/", "C:\\Users\\me\\AppData\\Local"},
+        {"C:\\a\\..\\b", "C:\\b"},
+        {"C:\\a\\.\\b\\\\c\\", "C:\\a\\b\\c"},
+        {"C:\\a\\b\\..\\..\\..\\c", "C:\\c"},  // ".." cannot climb above the root
+        {"C:\\..", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"C:/", "C:\\"},
+        {"c:\\x", "c:\\x"},
+        {"C:", "C:."},  // the current folder on drive C
+        {"C:a\\..\\..\\b", "C:..\\b"},
+        {"a/./b//c", "a\\b\\c"},
+        {"a\\b\\..", "a"},
+        {"a\\..", "."},
+        {".", "."},
+        {".\\", "."},
+        {"..\\a", "..\\a"},
+        {"..\\..\\a\\..", "..\\.."},
+        {"a\\..\\..\\b", "..\\b"},
+        {"\\a\\..\\..", "\\"},
+        {"\\\\", "\\"},
+        {"/a//b/", "\\a\\b"},
+        {"\\\\srv\\share", "\\\\srv\\share"},
+        {"\\\\srv\\share\\", "\\\\srv\\share\\"},
+        {"\\\\srv\\share\\x\\..", "\\\\srv\\share\\"},
+        {"\\\\srv\\share\\..\\..\\x", "\\\\srv\\share\\x"},  // the share is part of the volume
+        {"//srv/share/x/./y", "\\\\srv\\share\\x\\y"},
+        {"\\\\srv", "\\\\srv"},
+        {"\\\\.\\C:\\a\\..\\b", "\\\\.\\C:\\b"},
+        {"a\\..\\c:x", ".\\c:x"},  // must not turn into a path on drive C
+        {"Belmoth\\Quorvan3", "Belmoth\\Quorvan3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleanWindowsPath(c.input), c.want) << "input: " << c.input;
+    }
+}
+
+TEST(WindowsPath, CleaningIsIdempotent) {
+    const char* inputs[] = {"C:\\a\\..\\b", "a/./b//c", "..\\a", "C:", "\\\\srv\\share\\x\\..",
+                            "a\\..\\c:x", "C:a\\..\\..\\b", "//srv/share"};
+    for (const char* input : inputs) {
+        const std::string once = cleanWindowsPath(input);
+        EXPECT_EQ(cleanWindowsPath(once), once) << "input: " << input;
+    }
+}
+
+struct JoinCase {
+    std::string_view a, b, c;
+    const char* want;
+};
+
+TEST(WindowsPath, JoinSkipsEmptyPartsAndCleans) {
+    const JoinCase cases[] = {
+        {"C:\\Users\\me\\AppData\\Local", "Belmoth", "Quorvan3", "C:\\Users\\me\\AppData\\Local\\Belmoth\\Quorvan3"},
+        {"C:\\Local\\", "Belmoth", "Quorvan3", "C:\\Local\\Belmoth\\Quorvan3"},
+        {"C:/Local//", "/Belmoth/", "Quorvan3", "C:\\Local\\Belmoth\\Quorvan3"},
+        {"C:\\Local\\..\\Other", "Belmoth", "Quorvan3", "C:\\Other\\Belmoth\\Quorvan3"},
+        {"", "Belmoth", "Quorvan3", "Belmoth\\Quorvan3"},  // no LOCALAPPDATA: relative to the current folder
+        {"\\\\srv\\share", "Belmoth", "", "\\\\srv\\share\\Belmoth"},
+        {"Quorvan3", "..", "quorvan.log", "quorvan.log"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinWindowsPath({c.a, c.b, c.c}), c.want) << c.a << " | " << c.b << " | " << c.c;
+    }
+}
+
+}  // namespace
