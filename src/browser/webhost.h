@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "shell/error.h"
 #include "shell/records.h"
@@ -24,6 +25,8 @@ struct webHost {
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
     ICoreWebView2* view = nullptr;
+    HWND parent = nullptr;  // the window the browser is embedded in
+    bool ready = false;     // the controller and its subscriptions are in place
 
     // Creates the environment and the controller on `parent`, dispatching the
     // thread's messages while it waits. False when the loader cannot be reached

@@ -1,0 +1,63 @@
+// Putting the browser into the main window's page area, once, during start-up,
+// and taking the loading note out of the title when a navigation completes.
+#include <chrono>
+#include <exception>
+
+#include "browser/page_script.h"
+#include "browser/web_message.h"
+#include "browser/webhost.h"
+#include "search/search.h"
+#include "shell/app.h"
+#include "shell/layout.h"
+#include "shell/log.h"
+
+webHost* browser = nullptr;
+
+namespace {
+
+std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// Runs for every completed navigation, failed ones too. Until start-up has
+// ended the title is start-up's; after the window is gone there is none.
+void onNavigationCompleted() {
+    logf("navigation completed");
+    if (startupDone && !windowClosed) updateTitle(false);
+}
+
+bool embedSteps(const std::string& folder) {
+    webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted);
+    logf("embed: starting browser (data folder %s)", folder);
+    const auto start = std::chrono::steady_clock::now();
+    if (!host->embed(mainWnd)) {
+        logf("embed: failed after %v", since(start));
+        return false;
+    }
+    logf("embed: browser ready after %v", since(start));
+    host->addScript(pageScript);
+    browser = host;
+    resizeView();
+    host->setVisible(true);
+    rect bounds{};
+    bool haveBounds = false;
+    const Error err = host->getBounds(bounds, haveBounds);
+    const rect* shown = haveBounds ? &bounds : nullptr;
+    logf("browser bounds %+v (err=%v); page area top=%d width=%d height=%d", shown, err, pageTop, clientWidth,
+         clientHeight - pageTop);
+    showTab();
+    return true;
+}
+
+}  // namespace
+
+bool embedBrowser(const std::string& folder) {
+    try {
+        return embedSteps(folder);
+    } catch (const embedAborted& e) {
+        logf("embed: panic: %v", e.message);
+    } catch (const std::exception& e) {
+        logf("embed: panic: %v", e.what());
+    }
+    return false;
+}
