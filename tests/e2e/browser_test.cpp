@@ -1,0 +1,643 @@
+// The embedded browser end to end: the real program under Wine with the
+// stand-in runtime, reached both beside the program and as an installed
+// runtime. What the program asks of the browser is read from the stand-in's
+// journal; pages, navigations and failures are played by the stand-in on the
+// test's command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+
+#include "browser_standin.h"
+#include "driver.h"
+
+using namespace e2e;
+using browser::journal;
+using browser::journalText;
+using browser::linesStartingWith;
+
+namespace {
+
+const std::string hostScript = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+const std::string installedVersion = "121.0.2277.83";
+const std::string googleHome = "https://www.google.com/";
+const std::wstring loadingGoogle = baseTitle + L"  -  loading Google...";
+
+const std::wstring browserFailedText =
+    L"The browser engine could not be started.\n\n"
+    L"Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
+    L"Help > View log file shows what happened.";
+
+const std::wstring slowStartText =
+    L"The browser engine is taking longer than expected to start.\n\n"
+    L"Please wait a little longer. If the page area stays blank, install or repair the\n"
+    L"Microsoft Edge WebView2 Runtime (developer.microsoft.com/microsoft-edge/webview2)\n"
+    L"and start Quorvan again. Help > View log file shows what happened.";
+
+const char* const slowStartLine = "startup is taking longer than 45 seconds";
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
+    auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : found - lines.begin();
+}
+
+size_t countStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
+    return linesStartingWith(lines, prefix).size();
+}
+
+// The last "Navigate ..." the program asked for, or "" before any.
+std::string lastNavigation(const e2e::App& app) {
+    const auto navigations = linesStartingWith(journal(app), "Navigate ");
+    return navigations.empty() ? "" : navigations.back();
+}
+
+// The host's standard-error lines start with the local date and time.
+std::vector<std::string> stderrMessages(const App& app) {
+    static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d (.*?)\r?)");
+    std::vector<std::string> messages;
+    const std::string text = app.stderrText();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::smatch match;
+        const std::string line = text.substr(start, end - start);
+        messages.push_back(std::regex_match(line, match, stamped) ? match[1].str() : "unstamped: " + line);
+    }
+    return messages;
+}
+
+std::string pageScriptText() { return readFile(buildOutput("QUORVAN_PAGE_SCRIPT")).value_or(""); }
+
+// The first `n` code points of a UTF-8 text.
+std::string firstCodePoints(const std::string& text, size_t n) {
+    size_t pos = 0;
+    for (size_t count = 0; pos < text.size() && count < n; ++count) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    }
+    return text.substr(0, pos);
+}
+
+HWND child(HWND parent, const wchar_t* className) { return FindWindowExW(parent, nullptr, className, nullptr); }
+
+// Makes the main window's client area `width` by `height`; false when it did not come out so.
+bool setClientSize(HWND window, int width, int height) {
+    const RECT outer = windowRect(window);
+    const RECT inner = clientRect(window);
+    const int frameWidth = (outer.right - outer.left) - inner.right;
+    const int frameHeight = (outer.bottom - outer.top) - inner.bottom;
+    SetWindowPos(window, nullptr, 0, 0, width + frameWidth, height + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT now = clientRect(window);
+    return now.right == width && now.bottom == height;
+}
+
+bool moveBy(HWND window, int dx, int dy) {
+    const RECT outer = windowRect(window);
+    return SetWindowPos(window, nullptr, outer.left + dx, outer.top + dy, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Types `text` into the edit box (replacing what was there) and presses Enter.
+bool search(HWND edit, const std::wstring& text) {
+    return send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")) && typeText(edit, text) &&
+           pressKey(edit, VK_RETURN, L'\r');
+}
+
+std::string rectText(const RECT& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+std::vector<std::string> logOf(const App& app) { return readLog(app.logPath()).messages(); }
+
+// One run of the program with the stand-in's journal. Every run must leave the
+// journal free of the faults the stand-in notices in the host (reference
+// counts, QueryInterface, objects released too early).
+class BrowserRun : public testing::Test {
+protected:
+    std::unique_ptr<App> app;
+    HWND mainWnd = nullptr;
+
+    // `waitForMain` false for runs that may end before a test could find their window.
+    void launch(std::vector<std::pair<std::wstring, std::wstring>> env, bool standInBeside = true,
+                bool waitForMain = true) {
+        Launch options;
+        options.standIn = standInBeside;
+        options.journal = true;
+        options.env = std::move(env);
+        app = std::make_unique<App>(options);
+        ASSERT_TRUE(app->start()) << app->error();
+        if (!waitForMain) return;
+        mainWnd = app->mainWindow();
+        ASSERT_NE(mainWnd, nullptr) << "no main window; log:\n" << readFile(app->logPath()).value_or("(none)");
+    }
+
+    HWND edit() const { return child(mainWnd, L"Edit"); }
+    HWND tabs() const { return child(mainWnd, L"SysTabControl32"); }
+    int pageTop() const { return rectInParent(tabs()).bottom; }
+
+    void waitForTitle(const std::wstring& title, Duration timeout = defaultWait) {
+        EXPECT_TRUE(waitFor([&] { return windowText(mainWnd) == title; }, timeout))
+            << "title: " << utf8(windowText(mainWnd)) << "\nwanted: " << utf8(title);
+    }
+
+    // Closes the main window after start-up: "exit" is the last line and the exit code 0.
+    void closeNormally() {
+        ASSERT_TRUE(closeWindow(mainWnd));
+        EXPECT_EQ(app->waitExit(), 0u);
+        const auto log = logOf(*app);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "window closed");
+        EXPECT_EQ(log.back(), "exit");
+    }
+
+    void TearDown() override {
+        if (!app) return;
+        EXPECT_EQ(linesStartingWith(journal(*app), "fault "), std::vector<std::string>{});
+        const LogFile log = readLog(app->logPath());
+        EXPECT_EQ(log.faults, std::vector<std::string>{});
+    }
+};
+
+// ---- a normal run, through both ways of reaching the runtime ------------------------------------
+
+struct NormalCase {
+    const char* name;
+    bool installed;      // the stand-in as an installed runtime instead of beside the program
+    const wchar_t* mode;  // QUORVAN_STANDIN_MODE
+};
+
+class NormalRun : public BrowserRun, public testing::WithParamInterface<NormalCase> {};
+
+TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
+    const NormalCase& c = GetParam();
+    std::unique_ptr<browser::InstalledRuntime> runtime;
+    if (c.installed) {
+        runtime = std::make_unique<browser::InstalledRuntime>(wide(installedVersion));
+        ASSERT_EQ(runtime->error(), "");
+    }
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", c.mode}}, !c.installed));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed")) << utf8(windowText(mainWnd));
+    waitForTitle(baseTitle);
+
+    const RECT client = clientRect(mainWnd);
+    const int top = pageTop();
+    const std::string version = c.installed ? installedVersion : utf8(standin::defaultVersion);
+    const auto log = logOf(*app);
+    ASSERT_GE(log.size(), 9u);
+    EXPECT_EQ(log[0], "---- Quorvan v3 starting");
+    EXPECT_EQ(log[1], "screen dpi " + std::to_string(screenDpi()));
+    EXPECT_EQ(log[2], "WebView2 runtime version \"" + version + "\" (err=<nil>)");
+    EXPECT_EQ(log[3], "main window shown");
+    EXPECT_EQ(log[4], "embed: starting browser (data folder " + utf8(app->dataDir()) + ")");
+    const std::string ready = "embed: browser ready after ";
+    ASSERT_EQ(log[5].substr(0, ready.size()), ready);
+    EXPECT_TRUE(browser::durationSeconds(log[5].substr(ready.size()))) << log[5];
+    EXPECT_EQ(log[6], "browser bounds &{Left:0 Top:" + std::to_string(top) + " Right:" + std::to_string(client.right) +
+                          " Bottom:" + std::to_string(client.bottom) + "} (err=<nil>); page area top=" +
+                          std::to_string(top) + " width=" + std::to_string(client.right) +
+                          " height=" + std::to_string(client.bottom - top));
+    EXPECT_EQ(log[7], "show tab Google -> " + googleHome);
+    EXPECT_FALSE(has(log, slowStartLine));
+
+    // Creation: the loader's export beside the program, the runtime's own when installed.
+    const auto lines = journal(*app);
+    const std::string folder = "folder=" + journalText(utf8(app->dataDir()));
+    const std::vector<std::string> creation =
+        c.installed ? std::vector<std::string>{"CreateWebViewEnvironmentWithOptionsInternal check=1 type=0 " + folder}
+                    : std::vector<std::string>{"GetAvailableCoreWebView2BrowserVersionString",
+                                               "CreateCoreWebView2EnvironmentWithOptions " + folder};
+    const std::vector<std::string> controller = {"event EnvironmentCompleted 0x00000000",
+                                                 "CreateCoreWebView2Controller",
+                                                 "event ControllerCompleted 0x00000000"};
+    ASSERT_GE(lines.size(), creation.size() + controller.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + creation.size()), creation);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + creation.size(),
+                                       lines.begin() + creation.size() + controller.size()),
+              controller);
+
+    // Once the controller is there: the view and the five subscriptions, in any order...
+    const ptrdiff_t firstScript = indexOf(lines, "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript));
+    ASSERT_GT(firstScript, 0) << "the host's own script was never added";
+    std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
+    std::sort(setUp.begin(), setUp.end());
+    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
+                                               "add_PermissionRequested", "add_WebMessageReceived",
+                                               "add_WebResourceRequested", "get_CoreWebView2"}));
+    // ...then the two scripts, the page area, and only then the first navigation.
+    const std::vector<std::string> afterReady = {
+        "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
+        "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText()),
+        "put_Bounds 0 " + std::to_string(top) + " " + std::to_string(client.right) + " " +
+            std::to_string(client.bottom),
+        "put_IsVisible 1",
+        "get_Bounds",
+        "Navigate " + googleHome,
+        "event NavigationCompleted id=1 success=1",
+    };
+    ASSERT_GE(lines.size(), firstScript + afterReady.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + firstScript, lines.begin() + firstScript + afterReady.size()),
+              afterReady);
+    EXPECT_NE(pageScriptText(), "") << "QUORVAN_PAGE_SCRIPT does not name the page script";
+    EXPECT_EQ(countStartingWith(lines, "AddWebResourceRequestedFilter"), 0u) << "no resource filter is added";
+    EXPECT_EQ(countStartingWith(lines, "get_Settings"), 0u) << "no browser setting is changed";
+
+    // The page area shows the first engine where the bounds say.
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(IsWindowVisible(page));
+    EXPECT_EQ(utf8(windowText(page)), googleHome);
+    EXPECT_EQ(rectText(rectInParent(page)), rectText(RECT{0, top, client.right, client.bottom}));
+
+    // Permissions are answered Default; keys are left to the browser.
+    EXPECT_EQ(browser::command(page, standin::requestPermission, "https://www.google.com/", 23), standin::commandDone);
+    const UINT key = 'F';
+    EXPECT_EQ(browser::command(page, standin::pressAcceleratorKey, &key, sizeof key), standin::commandDone);
+    const auto answers = journal(*app);
+    EXPECT_TRUE(has(answers, "event PermissionRequested state=0"));
+    EXPECT_TRUE(has(answers, "event AcceleratorKeyPressed handled=0"));
+
+    // The watchdog has nothing to say once the browser is ready: a late timer
+    // message shows nothing. The About command posted after it proves it was handled.
+    ASSERT_TRUE(PostMessageW(mainWnd, WM_TIMER, 1, 0));
+    ASSERT_TRUE(PostMessageW(mainWnd, WM_COMMAND, 2001, 0));
+    ASSERT_TRUE(waitFor([&] {
+        const auto boxes = messageBoxes(app->pid());
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [](HWND box) { return windowText(box) == L"About Quorvan v3"; });
+    }));
+    const auto boxes = messageBoxes(app->pid());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(has(logOf(*app), slowStartLine));
+    for (HWND box : boxes) ASSERT_TRUE(pressButton(box));
+    ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
+
+    closeNormally();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, NormalRun,
+                         testing::Values(NormalCase{"LoaderBesideTheProgram", false, L"ready"},
+                                         NormalCase{"InstalledRuntime", true, L"ready"},
+                                         NormalCase{"ReadyAfterADelay", false, L"delay:1500"}),
+                         [](const testing::TestParamInfo<NormalCase>& info) { return std::string(info.param.name); });
+
+// ---- titles ---------------------------------------------------------------------------------------
+
+TEST_F(BrowserRun, TitleShowsStartingLoadingAndTheQuery) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"hold"}, {L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
+    waitForTitle(startingBrowserTitle);
+
+    ASSERT_TRUE(browser::releaseEnvironment(*app));
+    waitForTitle(loadingGoogle);
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    EXPECT_EQ(windowText(mainWnd), baseTitle);
+
+    ASSERT_TRUE(search(edit(), L"rock & roll"));
+    EXPECT_EQ(lastNavigation(*app), "Navigate https://www.google.com/search?q=rock+%26+roll");
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  rock & roll  -  loading Google...");
+
+    // A failed navigation still completes and takes the loading note away.
+    ASSERT_EQ(browser::command(page, standin::failNavigation), standin::commandDone);
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  rock & roll");
+    const auto log = logOf(*app);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "navigation completed"), 2);
+
+    closeNormally();
+}
+
+// ---- what the user does while the browser starts ---------------------------------------------------
+
+struct StartupCase {
+    const char* name;
+    // Done while the browser starts; `app` and the main window's tab control are given.
+    bool (*act)(const App& app, HWND mainWnd);
+    std::string firstNavigation;
+    std::wstring readyTitle;
+};
+
+class WhileStarting : public BrowserRun, public testing::WithParamInterface<StartupCase> {};
+
+TEST_P(WhileStarting, TheLatestChoiceIsTheFirstPageShown) {
+    const StartupCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"hold"}, {L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
+    waitForTitle(startingBrowserTitle);
+
+    ASSERT_TRUE(c.act(*app, mainWnd));
+    // A new size and a move before the browser is ready reach nobody...
+    ASSERT_TRUE(setClientSize(mainWnd, 720, 540));
+    ASSERT_TRUE(moveBy(mainWnd, 12, 8));
+    EXPECT_EQ(windowText(mainWnd), startingBrowserTitle);
+    EXPECT_EQ(lastNavigation(*app), "");
+
+    ASSERT_TRUE(browser::releaseEnvironment(*app));
+    waitForTitle(c.readyTitle);
+    const auto lines = journal(*app);
+    const auto navigations = linesStartingWith(lines, "Navigate ");
+    ASSERT_EQ(navigations.size(), 1u);
+    EXPECT_EQ(navigations[0], "Navigate " + c.firstNavigation);
+    // ...and the browser starts in the page area of the latest layout.
+    EXPECT_EQ(linesStartingWith(lines, "put_Bounds "),
+              std::vector<std::string>{"put_Bounds 0 " + std::to_string(pageTop()) + " 720 540"});
+    EXPECT_EQ(countStartingWith(lines, "NotifyParentWindowPositionChanged"), 0u);
+
+    closeNormally();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, WhileStarting,
+    testing::Values(
+        StartupCase{"Search",
+                    [](const App&, HWND mainWnd) { return search(child(mainWnd, L"Edit"), L"rock & roll"); },
+                    "https://www.google.com/search?q=rock+%26+roll",
+                    baseTitle + L"  |  rock & roll  -  loading Google..."},
+        StartupCase{"TabChange",
+                    [](const App& app, HWND mainWnd) {
+                        return browser::clickTab(app.process(), child(mainWnd, L"SysTabControl32"), 2);
+                    },
+                    "https://www.bing.com/", baseTitle + L"  -  loading Bing..."}),
+    [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
+
+// ---- searches, tabs, sizes and moves once the browser runs -----------------------------------------
+
+TEST_F(BrowserRun, SearchesTabsSizesAndMovesReachTheBrowser) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
+    waitForTitle(loadingGoogle);
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(search(edit(), L"5+5"));
+    EXPECT_EQ(lastNavigation(*app), "Navigate https://www.google.com/search?q=5%2B5");
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 3));
+    EXPECT_EQ(lastNavigation(*app), "Navigate https://arxiv.org/search/?searchtype=all&query=5%2B5");
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 1));
+    EXPECT_EQ(lastNavigation(*app), "Navigate https://search.yahoo.com/search?p=5%2B5");
+    EXPECT_EQ(utf8(windowText(page)), "https://search.yahoo.com/search?p=5%2B5");
+
+    const int top = pageTop();
+    const std::string big = "put_Bounds 0 " + std::to_string(top) + " 700 500";
+    ASSERT_TRUE(setClientSize(mainWnd, 700, 500));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, big));
+    EXPECT_EQ(rectText(rectInParent(page)), rectText(RECT{0, top, 700, 500}));
+
+    // No page area left: the browser keeps its bounds; one pixel more gives it one.
+    ASSERT_TRUE(setClientSize(mainWnd, 700, top));
+    const std::string thin = "put_Bounds 0 " + std::to_string(top) + " 700 " + std::to_string(top + 1);
+    ASSERT_TRUE(setClientSize(mainWnd, 700, top + 1));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, thin));
+    const auto bounds = linesStartingWith(journal(*app), "put_Bounds ");
+    ASSERT_GE(bounds.size(), 2u);
+    EXPECT_EQ(bounds[bounds.size() - 2], big) << "a too-short window must not move the browser";
+
+    const size_t movesBefore = countStartingWith(journal(*app), "NotifyParentWindowPositionChanged");
+    ASSERT_TRUE(moveBy(mainWnd, 15, 10));
+    EXPECT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return countStartingWith(lines, "NotifyParentWindowPositionChanged") > movesBefore;
+    }));
+
+    closeNormally();
+}
+
+// ---- page messages ---------------------------------------------------------------------------------
+
+enum class Via { Utf8, Utf16, Json, File };
+
+struct MessageCase {
+    const char* name;
+    Via via;
+    std::string text;       // UTF-8 (Utf8, Json, File)
+    std::u16string text16;  // Utf16
+    bool stored;            // the address becomes Google's current address
+    std::vector<std::string> logged;
+    std::string echo;       // what the host posts back to the page
+};
+
+const std::string longAddress = "https://www.google.com/search?q=" + std::string(200, 'x');
+const std::string longSummary = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "a\xC3\xA9\xE5\xAD\x97";  // a, é, 字: 300 code points
+    return text;
+}();
+const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+MessageCase url(const char* name, const std::string& address, bool stored) {
+    const std::string text = "quorvan-url:" + address;
+    std::vector<std::string> logged;
+    if (stored) logged.push_back("page url (Google): " + firstCodePoints(address, 150));
+    return {name, Via::Utf8, text, {}, stored, logged, text};
+}
+
+MessageCase other(const char* name, Via via, const std::string& text, std::vector<std::string> logged,
+                  const std::string& echo) {
+    return {name, via, text, {}, false, std::move(logged), echo};
+}
+
+const std::vector<MessageCase> messageCases = {
+    url("OwnSite", "https://www.google.com/search?q=a", true),
+    url("WithPort", "https://www.google.com:8443/x?y=1", true),
+    url("WithUserInformation", "https://user:secret@www.google.com/z", true),
+    url("OtherCountryDomain", "https://www.google.co.uk/webhp", true),
+    url("KeptExactlyAsReceived", "HTTPS://WWW.Google.COM/Path?Q=%4a#Frag", true),
+    url("LongAddressLoggedShort", longAddress, true),
+    url("OtherEngine", "https://www.bing.com/search?q=a", false),
+    url("OtherSite", "https://example.com/www.google.com/", false),
+    url("AboutScheme", "about:blank", false),
+    url("DataScheme", "data:text/html,www.google.com", false),
+    url("FileScheme", "file://www.google.com/c/x", false),
+    url("JavascriptScheme", "javascript:location='https://www.google.com/'", false),
+    url("BarePrefix", "", false),
+    other("CapitalisedUrlPrefix", Via::Utf8, "Quorvan-url:https://www.google.com/cap", {},
+          "Quorvan-url:https://www.google.com/cap"),
+    other("CapitalisedInfoPrefix", Via::Utf8, "Quorvan-info:x", {}, "Quorvan-info:x"),
+    other("EmptySummary", Via::Utf8, "quorvan-info:", {"page info: "}, "quorvan-info:"),
+    other("LongSummaryCut", Via::Utf8, "quorvan-info:" + longSummary,
+          {"page info: " + firstCodePoints(longSummary, 220)}, "quorvan-info:" + longSummary),
+    other("InvalidUtf8", Via::Utf8, "quorvan-info:\xFF\xFE", {"page info: " + replacement + replacement},
+          "quorvan-info:" + replacement + replacement),
+    {"LoneSurrogate", Via::Utf16, "", u"quorvan-info:a\xD800z", false, {"page info: a" + replacement + "z"},
+     "quorvan-info:a" + replacement + "z"},
+    {"EmbeddedNul", Via::Utf16, "", std::u16string(u"quorvan-info:ab\0cd", 17), false, {"page info: ab"},
+     "quorvan-info:ab"},
+    other("NotAString", Via::Json, "{\"quorvan-url\":1}", {}, ""),
+    other("TenMegabytes", Via::File, "quorvan-info:" + std::string(10 * 1024 * 1024, 'm'),
+          {"page info: " + std::string(220, 'm')}, "quorvan-info:" + std::string(10 * 1024 * 1024, 'm')),
+};
+
+// One program takes every message in turn, as a page would send them; after
+// each, showing another tab and then Google again reveals Google's current address.
+TEST_F(BrowserRun, PageMessagesFollowTheSelectedEnginesSiteOnly) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
+    waitForTitle(loadingGoogle);
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+    TempDir files;
+
+    std::string current = googleHome;
+    for (const MessageCase& c : messageCases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = logOf(*app).size();
+        std::optional<LRESULT> reply;
+        switch (c.via) {
+            case Via::Utf8: reply = browser::deliverMessage(page, c.text); break;
+            case Via::Utf16: reply = browser::deliverMessage(page, c.text16); break;
+            case Via::Json: reply = browser::command(page, standin::deliverJsonMessage, c.text.data(), c.text.size()); break;
+            case Via::File:
+                ASSERT_TRUE(writeFile(files / L"message.txt", c.text));
+                reply = browser::deliverMessageFile(page, files / L"message.txt");
+                break;
+        }
+        ASSERT_EQ(reply, standin::commandDone) << "the program did not take the message";
+
+        const auto log = logOf(*app);
+        EXPECT_EQ(std::vector<std::string>(log.begin() + std::min(logBefore, log.size()), log.end()), c.logged);
+        const auto echoes = linesStartingWith(journal(*app), "PostWebMessageAsString ");
+        ASSERT_FALSE(echoes.empty());
+        EXPECT_TRUE(echoes.back() == "PostWebMessageAsString " + journalText(c.echo))
+            << "echoed: " << echoes.back().substr(0, 200);
+
+        if (c.stored) current = c.text.substr(std::string("quorvan-url:").size());
+        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
+        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
+        EXPECT_EQ(lastNavigation(*app), "Navigate " + journalText(current));
+    }
+    EXPECT_TRUE(app->running());
+    closeNormally();
+}
+
+// ---- failures --------------------------------------------------------------------------------------
+
+struct RefusedCase {
+    const char* name;
+    bool installedWithoutClient;  // a runtime registered whose client DLL is missing
+    const wchar_t* mode;
+    std::string stderrStart;
+};
+
+class Refused : public BrowserRun, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, ReportsInABoxOverAUsableWindow) {
+    const RefusedCase& c = GetParam();
+    std::unique_ptr<browser::InstalledRuntime> runtime;
+    if (c.installedWithoutClient) {
+        runtime = std::make_unique<browser::InstalledRuntime>(wide(installedVersion), false);
+        ASSERT_EQ(runtime->error(), "");
+    }
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", c.mode}}, !c.installedWithoutClient));
+
+    const auto box = waitForMessageBox(app->pid());
+    ASSERT_TRUE(box) << "no box; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(box->caption, L"Quorvan v3");
+    EXPECT_EQ(box->text, browserFailedText);
+    EXPECT_EQ(box->owner, mainWnd);
+    EXPECT_EQ(windowText(mainWnd), baseTitle) << "the title is reset before the box";
+
+    const auto log = logOf(*app);
+    EXPECT_EQ(countStartingWith(log, "embed: failed after "), 1u);
+    EXPECT_EQ(countStartingWith(log, "embed: browser ready after "), 0u);
+    EXPECT_EQ(countStartingWith(log, "embed: panic: "), 0u);
+    const auto errors = stderrMessages(*app);
+    ASSERT_EQ(errors.size(), 1u) << app->stderrText();
+    EXPECT_EQ(errors[0].substr(0, c.stderrStart.size()), c.stderrStart) << errors[0];
+
+    ASSERT_TRUE(pressButton(box->window));
+    ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
+    // The window still works, with an empty page area.
+    ASSERT_TRUE(search(edit(), L"usable"));
+    EXPECT_TRUE(has(logOf(*app), "show tab Google -> https://www.google.com/search?q=usable"));
+    EXPECT_EQ(windowText(mainWnd), baseTitle);
+    EXPECT_EQ(lastNavigation(*app), "");
+    EXPECT_EQ(FindWindowExW(mainWnd, nullptr, standin::pageClass, nullptr), nullptr);
+
+    closeNormally();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, Refused,
+    testing::Values(RefusedCase{"CreationRefusedAtOnce", false, L"refuse", "Result: 80070005"},
+                    RefusedCase{"InstalledRuntimeWithoutItsClient", true, L"ready", "Error calling Webview2Loader: "}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+struct FailedCompletionCase {
+    const char* name;
+    const wchar_t* mode;
+    std::string stderrLine;
+};
+
+class FailedCompletion : public BrowserRun, public testing::WithParamInterface<FailedCompletionCase> {};
+
+TEST_P(FailedCompletion, EndsTheProcessWithStatusOne) {
+    const FailedCompletionCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", c.mode}}, true, false));
+    EXPECT_EQ(app->waitExit(), 1u);
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{c.stderrLine});
+    const auto log = logOf(*app);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "main window shown");
+    EXPECT_EQ(log.back(), "embed: starting browser (data folder " + utf8(app->dataDir()) + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, FailedCompletion,
+    testing::Values(FailedCompletionCase{"Environment", L"env-fail", "Creating environment failed with 8007139f"},
+                    FailedCompletionCase{"Controller", L"controller-fail", "Creating controller failed with 80004004"}),
+    [](const testing::TestParamInfo<FailedCompletionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserRun, ClosingWhileTheBrowserStartsEndsQuietly) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"never"}}));
+    waitForTitle(startingBrowserTitle);
+    ASSERT_TRUE(closeWindow(mainWnd));
+    EXPECT_EQ(app->waitExit(), 0u) << "a box would keep the program from ending";
+
+    const auto log = logOf(*app);
+    const ptrdiff_t closed = indexOf(log, "window closed");
+    ASSERT_GE(closed, 0);
+    ASSERT_EQ(static_cast<size_t>(closed) + 2, log.size()) << "only the panic line may follow";
+    EXPECT_EQ(log.back().substr(0, 14), "embed: panic: ");
+    EXPECT_EQ(countStartingWith(log, "embed: failed after "), 0u);
+    EXPECT_EQ(countStartingWith(log, "embed: browser ready after "), 0u);
+    EXPECT_FALSE(has(log, "exit"));
+}
+
+// The one slow test: the 45-second watchdog. The browser becomes ready while
+// the warning is open, and start-up goes on only once it is dismissed.
+TEST_F(BrowserRun, WarnsOnceAfter45SecondsAndGoesOnWhenDismissed) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"hold"}}));
+    waitForTitle(startingBrowserTitle);
+
+    const auto box = waitForMessageBox(app->pid(), 90s);
+    ASSERT_TRUE(box) << "no warning; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(box->caption, L"Quorvan v3");
+    EXPECT_EQ(box->text, slowStartText);
+    EXPECT_EQ(box->owner, mainWnd);
+    const auto warned = logOf(*app);
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), slowStartLine), 1);
+
+    ASSERT_TRUE(browser::releaseEnvironment(*app));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "event ControllerCompleted 0x00000000"));
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: browser ready after "), 0u)
+        << "start-up goes on only after the box is closed";
+
+    ASSERT_TRUE(pressButton(box->window));
+    ASSERT_TRUE(waitForStartupEnd(*app, mainWnd));
+    const auto log = logOf(*app);
+    const auto ready = linesStartingWith(log, "embed: browser ready after ");
+    ASSERT_EQ(ready.size(), 1u);
+    const auto seconds = browser::durationSeconds(ready[0].substr(std::string("embed: browser ready after ").size()));
+    ASSERT_TRUE(seconds) << ready[0];
+    EXPECT_GE(*seconds, 45.0) << "the wait includes the time the warning was open";
+    EXPECT_EQ(std::count(log.begin(), log.end(), slowStartLine), 1);
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+
+    closeNormally();
+}
+
+}  // namespace

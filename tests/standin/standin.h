@@ -1,0 +1,74 @@
+// Shared declarations inside the stand-in browser runtime (see standin_exports.cpp
+// for what it is and how tests drive it).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "browser/webview2.h"
+#include "standin_protocol.h"
+
+// The DLL's own module handle, for its window classes.
+extern HINSTANCE standinModule;
+
+// ---- Settings and texts (standin_support.cpp) ----
+
+// An environment variable's value; `present` tells an empty value from a missing one.
+std::wstring setting(const wchar_t* name, bool* present = nullptr);
+// What QUORVAN_STANDIN_RUNTIME says: S_OK when the runtime is present, else
+// the code the loader reports. An unknown value is a fault in the test.
+HRESULT runtimeAvailability();
+// QUORVAN_STANDIN_VERSION, or the default version when it is not set.
+std::wstring runtimeVersion();
+// UTF-16 (up to `length` units, or to the NUL) as UTF-8; lone surrogates become U+FFFD.
+std::string narrow(const wchar_t* text, size_t length = std::wstring::npos);
+// UTF-8 as UTF-16; invalid bytes become U+FFFD.
+std::wstring widen(std::string_view text);
+// A caller's in-string for the journal: UTF-8 with backslash, CR and LF escaped; "<null>" for null.
+std::string journalText(const wchar_t* text);
+// Hands `text` out as a CoTaskMemAlloc'd string, the way the runtime returns strings.
+HRESULT outString(const std::wstring& text, LPWSTR* out);
+std::string hex(uint32_t value);
+// The whole file at `path` (a path up to its first NUL); false when it cannot be read.
+bool readFile(const std::wstring& path, std::string& out);
+
+// Appends one line to the journal file, if one is configured: one write per line.
+void journal(const std::string& line);
+
+// ---- Deferred work on the calling thread (standin_queue.cpp) ----
+
+// Creates the message-only control window on the calling thread (once).
+void ensureControlWindow();
+// Runs `work` later, from the thread's message dispatching.
+void post(std::function<void()> work);
+// Runs `work` after `ms` milliseconds, from a timer dispatched by the thread's message loop.
+void after(UINT ms, std::function<void()> work);
+// Keeps `work` until a test asks for it (releaseEnvironment), then posts it.
+void hold(std::function<void()> work);
+bool releaseHeld();
+// The page area window: a hidden child of `parent` that shows the current address.
+HWND createPageWindow(HWND parent);
+void showAddress(HWND page, const std::wstring& address);
+// What the page and control windows do with a test's WM_COPYDATA.
+LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size);
+
+// ---- The runtime's objects (standin_environment.cpp, standin_view.cpp) ----
+
+// Starts environment creation as the selected mode says; the completion
+// arrives later through the thread's messages (or never).
+HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+struct viewObject;
+// The web view of the most recently created controller; null before one exists.
+extern viewObject* currentView;
+viewObject* newView(HWND page);
+ICoreWebView2* viewInterface(viewObject* view);
+// The view's part of runCommand.
+LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size);
+void closeView(viewObject* view);
+// The controller's part of runCommand: raises AcceleratorKeyPressed.
+LRESULT acceleratorCommand(const void* data, DWORD size);

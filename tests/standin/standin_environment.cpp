@@ -1,0 +1,346 @@
+// The stand-in's environment and controller, and how environment creation
+// plays out in each mode.
+#include <windows.h>
+
+#include "standin_com.h"
+
+// Long-lived runtime objects are kept by the host for its whole life; their
+// final release is worth a line in the journal.
+template <class Derived>
+void releasedForGood(Derived* object, const char* name) {
+    journal(std::string("fault ") + name + " released");
+    delete object;
+}
+
+struct acceleratorArgs final
+    : eventArgs<acceleratorArgs, ICoreWebView2AcceleratorKeyPressedEventArgs,
+                IID_ICoreWebView2AcceleratorKeyPressedEventArgs> {
+    UINT key = 0;
+    BOOL handled = FALSE;
+
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(int* out) override {
+        journal("get_KeyEventKind");
+        if (!out) return E_POINTER;
+        *out = keyEventKindKeyDown;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+        journal("get_VirtualKey");
+        if (!out) return E_POINTER;
+        *out = key;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override {
+        journal("get_KeyEventLParam");
+        if (!out) return E_POINTER;
+        *out = static_cast<INT>(1 | (MapVirtualKeyW(key, MAPVK_VK_TO_VSC) << 16));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(physicalKeyStatus* out) override {
+        journal("get_PhysicalKeyStatus");
+        if (!out) return E_POINTER;
+        *out = {1, MapVirtualKeyW(key, MAPVK_VK_TO_VSC), FALSE, FALSE, FALSE, FALSE};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+        journal("get_Handled");
+        if (!out) return E_POINTER;
+        *out = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        journal("put_Handled " + std::to_string(value ? 1 : 0));
+        handled = value;
+        return S_OK;
+    }
+};
+
+struct controllerObject;
+static controllerObject* currentController = nullptr;
+
+struct environmentObject final
+    : comObject<environmentObject, ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+    handlerList newBrowserVersionAvailable;
+
+    void lastRelease() { releasedForGood(this, "environment"); }
+
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+
+    // The interface's later slots, which the program never calls.
+    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
+                                                                ICoreWebView2WebResourceResponse** response) {
+        if (response) *response = nullptr;
+        return unsupported("CreateWebResourceResponse");
+    }
+    virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) {
+        journal("get_BrowserVersionString");
+        return outString(runtimeVersion(), version);
+    }
+    virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) {
+        return addHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", asUnknown(handler), nullptr,
+                          token);
+    }
+    virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) {
+        return removeHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", token);
+    }
+};
+
+struct controllerObject final
+    : comObject<controllerObject, ICoreWebView2Controller, IID_ICoreWebView2Controller> {
+    environmentObject* environment;
+    viewObject* view;
+    HWND page;
+    HWND parent;
+    bool visible = false;
+    bool closed = false;
+    RECT bounds = {};
+    double zoom = 1.0;
+    handlerList zoomFactorChanged, moveFocusRequested, gotFocus, lostFocus, acceleratorKeyPressed;
+
+    controllerObject(environmentObject* env, HWND parentWnd, HWND pageWnd)
+        : environment(env), view(newView(pageWnd)), page(pageWnd), parent(parentWnd) {
+        environment->AddRef();
+    }
+    ~controllerObject() {
+        if (currentController == this) currentController = nullptr;
+        viewInterface(view)->Release();
+        environment->Release();
+    }
+    void lastRelease() { releasedForGood(this, "controller"); }
+
+    void pressKey(UINT key) {
+        auto* args = new acceleratorArgs;
+        args->key = key;
+        raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            acceleratorKeyPressed, this, args, "AcceleratorKeyPressed", [](const acceleratorArgs& answered) {
+                journal("event AcceleratorKeyPressed handled=" + std::to_string(answered.handled ? 1 : 0));
+            });
+    }
+
+    HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
+
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
+        journal("get_IsVisible");
+        if (!out) return E_POINTER;
+        *out = visible;
+        return ifOpen();
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+        journal("put_IsVisible " + std::to_string(value ? 1 : 0));
+        if (closed) return ifOpen();
+        visible = value != FALSE;
+        ShowWindow(page, visible ? SW_SHOWNA : SW_HIDE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
+        journal("get_Bounds");
+        if (!out) return E_POINTER;
+        *out = bounds;
+        return ifOpen();
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+        journal("put_Bounds " + std::to_string(value.left) + " " + std::to_string(value.top) + " " +
+                std::to_string(value.right) + " " + std::to_string(value.bottom));
+        return applyBounds(value);
+    }
+    HRESULT applyBounds(RECT value) {
+        if (closed) return ifOpen();
+        bounds = value;
+        int width = value.right > value.left ? value.right - value.left : 0;
+        int height = value.bottom > value.top ? value.bottom - value.top : 0;
+        MoveWindow(page, value.left, value.top, width, height, TRUE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
+        journal("get_ZoomFactor");
+        if (!out) return E_POINTER;
+        *out = zoom;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override {
+        journal("put_ZoomFactor " + std::to_string(value));
+        zoom = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+        return addHandler(zoomFactorChanged, "ZoomFactorChanged", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+        return removeHandler(zoomFactorChanged, "ZoomFactorChanged", token);
+    }
+    HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT value, double factor) override {
+        journal("SetBoundsAndZoomFactor " + std::to_string(value.left) + " " + std::to_string(value.top) + " " +
+                std::to_string(value.right) + " " + std::to_string(value.bottom) + " " + std::to_string(factor));
+        zoom = factor;
+        return applyBounds(value);
+    }
+    HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
+        journal("MoveFocus " + std::to_string(reason));
+        if (closed) return ifOpen();
+        SetFocus(page);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return addHandler(moveFocusRequested, "MoveFocusRequested", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
+        return removeHandler(moveFocusRequested, "MoveFocusRequested", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                           EventRegistrationToken* token) override {
+        return addHandler(gotFocus, "GotFocus", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+        return removeHandler(gotFocus, "GotFocus", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                            EventRegistrationToken* token) override {
+        return addHandler(lostFocus, "LostFocus", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+        return removeHandler(lostFocus, "LostFocus", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                        EventRegistrationToken* token) override {
+        return addHandler(acceleratorKeyPressed, "AcceleratorKeyPressed", handler,
+                          &IID_ICoreWebView2AcceleratorKeyPressedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+        return removeHandler(acceleratorKeyPressed, "AcceleratorKeyPressed", token);
+    }
+    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* out) override {
+        journal("get_ParentWindow");
+        if (!out) return E_POINTER;
+        *out = parent;
+        return ifOpen();
+    }
+    HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND value) override {
+        journal("put_ParentWindow");
+        if (closed) return ifOpen();
+        parent = value;
+        SetParent(page, value);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        journal("NotifyParentWindowPositionChanged");
+        return ifOpen();
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        journal("Close");
+        if (closed) return S_OK;
+        closed = true;
+        if (currentController == this) currentController = nullptr;
+        closeView(view);
+        DestroyWindow(page);
+        page = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+        journal("get_CoreWebView2");
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (closed) return ifOpen();
+        *out = viewInterface(view);
+        (*out)->AddRef();
+        return S_OK;
+    }
+};
+
+LRESULT acceleratorCommand(const void* data, DWORD size) {
+    if (!currentController || size != sizeof(UINT)) return standin::commandNotApplicable;
+    UINT key;
+    memcpy(&key, data, sizeof key);
+    currentController->pressKey(key);
+    return standin::commandDone;
+}
+
+static void completeController(environmentObject* env, HWND parent,
+                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    HRESULT result = S_OK;
+    controllerObject* controller = nullptr;
+    if (setting(standin::modeVariable) == standin::modeControllerFails) {
+        result = static_cast<HRESULT>(standin::controllerFailedCode);
+    } else if (HWND page = createPageWindow(parent)) {
+        controller = new controllerObject(env, parent, page);
+        currentController = controller;
+    } else {
+        result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    journal("event ControllerCompleted " + hex(static_cast<uint32_t>(result)));
+    handler->Invoke(result, controller);
+    if (controller) controller->Release();
+    handler->Release();
+    env->Release();
+}
+
+HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
+    HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    journal("CreateCoreWebView2Controller");
+    if (!handler) return E_POINTER;
+    if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "ControllerCompleted");
+    handler->AddRef();
+    AddRef();
+    post([this, parent, handler] { completeController(this, parent, handler); });
+    return S_OK;
+}
+
+static void completeEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (setting(standin::modeVariable) == standin::modeEnvironmentFails) {
+        journal("event EnvironmentCompleted " + hex(standin::environmentFailedCode));
+        handler->Invoke(static_cast<HRESULT>(standin::environmentFailedCode), nullptr);
+    } else {
+        auto* env = new environmentObject;
+        journal("event EnvironmentCompleted " + hex(S_OK));
+        handler->Invoke(S_OK, env);
+        env->Release();
+    }
+    handler->Release();
+}
+
+// "delay:<ms>" gives its milliseconds; anything else is not a delay.
+static bool delayOf(const std::wstring& mode, UINT& ms) {
+    std::wstring prefix = standin::modeDelayPrefix;
+    if (mode.compare(0, prefix.size(), prefix) != 0 || mode.size() == prefix.size()) return false;
+    ms = 0;
+    for (size_t i = prefix.size(); i < mode.size(); ++i) {
+        if (mode[i] < L'0' || mode[i] > L'9' || ms > 100000000) return false;
+        ms = ms * 10 + static_cast<UINT>(mode[i] - L'0');
+    }
+    return true;
+}
+
+HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    ensureControlWindow();
+    HRESULT availability = runtimeAvailability();
+    if (FAILED(availability)) return availability;
+
+    std::wstring mode = setting(standin::modeVariable);
+    if (mode.empty()) mode = standin::modeReady;
+    UINT delay = 0;
+    bool delayed = delayOf(mode, delay);
+    bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
+                 mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
+                 mode == standin::modeControllerFails;
+    if (!known) {
+        journal("fault unknown mode " + narrow(mode.c_str()));
+        return E_INVALIDARG;
+    }
+    if (mode == standin::modeRefuse) return static_cast<HRESULT>(standin::refusedCode);
+    if (!handler) return E_POINTER;
+
+    checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "EnvironmentCompleted");
+    handler->AddRef();  // kept until the completion; forever when it never comes
+    auto complete = [handler] { completeEnvironment(handler); };
+    if (delayed)
+        after(delay, complete);
+    else if (mode == standin::modeHold)
+        hold(complete);
+    else if (mode != standin::modeNever)
+        post(complete);
+    return S_OK;
+}

@@ -1,0 +1,121 @@
+// The stand-in browser runtime: a DLL of ours that behaves as the browser
+// runtime's public contract says, so the program's browser side can be
+// driven end to end where no real runtime exists.
+//
+// One file serves both ways the program reaches a runtime:
+// - beside the program as WebView2Loader.dll: the loader's two exports,
+//   CreateCoreWebView2EnvironmentWithOptions and
+//   GetAvailableCoreWebView2BrowserVersionString;
+// - installed as <runtime folder>\EBWebView\x64\EmbeddedBrowserWebView.dll:
+//   the runtime client's CreateWebViewEnvironmentWithOptionsInternal.
+//
+// Settings (environment variables, read only here; names in standin_protocol.h):
+//   QUORVAN_STANDIN_RUNTIME    present (default) | absent: the version query and
+//                              environment creation return 0x80070002 |
+//                              failing: they return 0x80004005
+//   QUORVAN_STANDIN_VERSION    the version text (default 120.0.2210.91; may be empty)
+//   QUORVAN_STANDIN_MODE       ready (default): each completion is posted to the
+//                              thread's queue and arrives soon after the call |
+//                              delay:<ms>: the environment completes after <ms>,
+//                              from a timer dispatched by the host's message loop |
+//                              never: the environment never completes |
+//                              hold: it completes when a test sends releaseEnvironment |
+//                              refuse: environment creation returns 0x80070005 at once |
+//                              env-fail: the environment completes with 0x8007139f |
+//                              controller-fail: the controller completes with 0x80004004
+//   QUORVAN_STANDIN_NAVIGATION auto (default): each Navigate completes successfully
+//                              through the queue | manual: navigations complete only
+//                              when a test asks (oldest first)
+//   QUORVAN_STANDIN_JOURNAL    path of the journal file
+//
+// Journal: one UTF-8 line per call the program makes (method name, then its
+// arguments: in-strings with backslash, CR and LF escaped as \\, \r and \n;
+// BOOLs as 0/1; put_Bounds as left top right bottom), for example
+//   GetAvailableCoreWebView2BrowserVersionString
+//   CreateCoreWebView2EnvironmentWithOptions folder=C:\users\me\Belmoth\Quorvan3
+//   CreateWebViewEnvironmentWithOptionsInternal check=1 type=0 folder=...
+//   CreateCoreWebView2Controller
+//   add_WebMessageReceived
+//   AddScriptToExecuteOnDocumentCreated <script>
+//   Navigate https://www.google.com/
+//   put_IsVisible 1
+//   put_Bounds 0 74 800 600
+//   NotifyParentWindowPositionChanged
+//   PostWebMessageAsString <text>
+// plus what the stand-in itself does, as "event ..." lines (for example
+// "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
+// "event WebMessageReceived", "event PermissionRequested state=0",
+// "event AcceleratorKeyPressed handled=0"), and any misbehaviour it sees in
+// the host as "fault ..." lines: handlers whose QueryInterface or reference
+// count is wrong, event arguments released too often or kept, runtime objects
+// released for good. Each line is one WriteFile on a file shared for reading,
+// so a test can read it while the program runs.
+//
+// Page area: a child window of class QuorvanStandInPage of the controller's
+// parent, at the bounds given, shown while put_IsVisible(TRUE) holds; its
+// window text is the current address, which it also paints.
+//
+// Test control: a test sends WM_COPYDATA (SendMessageTimeout) to the page
+// window, or, before it exists, to the message-only window of class
+// QuorvanStandInControl. dwData is a command of standin_protocol.h:
+//   1  deliver a web message: the UTF-8 payload (invalid bytes become U+FFFD)
+//      is what TryGetWebMessageAsString returns; the host's handlers run
+//      inside this WM_COPYDATA, on the program's UI thread
+//   2  complete the oldest pending navigation successfully
+//   3  complete it as failed
+//   4  deliver a web message given as UTF-16LE code units, taken exactly
+//   5  deliver a non-string (JSON) message: TryGetWebMessageAsString fails
+//   6  raise PermissionRequested for the UTF-8 address in the payload
+//   7  raise AcceleratorKeyPressed for the 4-byte virtual key in the payload
+//   8  deliver a web message read from a file (UTF-8 bytes) whose UTF-16LE path
+//      is the payload: for messages larger than Wine carries in one window message
+//   10 hold mode: deliver the environment's completion now
+// The reply is 1 when done, 2 when there was nothing to act on.
+//
+// Everything runs on the thread that called the export (the program's UI
+// thread); one browser per process.
+#include <windows.h>
+
+#include "standin.h"
+
+HINSTANCE standinModule = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        standinModule = instance;
+    }
+    return TRUE;
+}
+
+// " browser=<folder>" when the caller names a browser folder, which the program never does.
+static std::string browserFolderNote(PCWSTR browserExecutableFolder) {
+    return browserExecutableFolder ? " browser=" + journalText(browserExecutableFolder) : "";
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
+                                                                                  LPWSTR* versionInfo) {
+    journal("GetAvailableCoreWebView2BrowserVersionString" + browserFolderNote(browserExecutableFolder));
+    ensureControlWindow();
+    if (!versionInfo) return E_POINTER;
+    *versionInfo = nullptr;
+    HRESULT availability = runtimeAvailability();
+    if (FAILED(availability)) return availability;
+    return outString(runtimeVersion(), versionInfo);
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    journal("CreateCoreWebView2EnvironmentWithOptions folder=" + journalText(userDataFolder) +
+            browserFolderNote(browserExecutableFolder) + (options ? " options=given" : ""));
+    return startEnvironment(handler);
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    journal("CreateWebViewEnvironmentWithOptionsInternal check=" + std::to_string(checkRunningInstance ? 1 : 0) +
+            " type=" + std::to_string(runtimeType) + " folder=" + journalText(userDataFolder) +
+            (options ? " options=given" : ""));
+    return startEnvironment(handler);
+}

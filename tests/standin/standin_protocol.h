@@ -1,0 +1,61 @@
+// What the stand-in browser runtime and the tests that drive it agree on: the
+// settings it reads from the environment, the names of its windows, the
+// commands a test sends it and the failure codes it reports. No windows.h here,
+// so the tests and the stand-in share one definition.
+#pragma once
+
+#include <cstdint>
+
+namespace standin {
+
+// Settings, read by the stand-in only (the program never looks at them).
+inline constexpr const wchar_t* runtimeVariable = L"QUORVAN_STANDIN_RUNTIME";        // present | absent | failing
+inline constexpr const wchar_t* versionVariable = L"QUORVAN_STANDIN_VERSION";        // version text
+inline constexpr const wchar_t* modeVariable = L"QUORVAN_STANDIN_MODE";              // see below
+inline constexpr const wchar_t* navigationVariable = L"QUORVAN_STANDIN_NAVIGATION";  // auto | manual
+inline constexpr const wchar_t* journalVariable = L"QUORVAN_STANDIN_JOURNAL";        // journal file path
+
+// QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
+inline constexpr const wchar_t* modeReady = L"ready";
+inline constexpr const wchar_t* modeDelayPrefix = L"delay:";
+inline constexpr const wchar_t* modeNever = L"never";
+inline constexpr const wchar_t* modeHold = L"hold";
+inline constexpr const wchar_t* modeRefuse = L"refuse";
+inline constexpr const wchar_t* modeEnvironmentFails = L"env-fail";
+inline constexpr const wchar_t* modeControllerFails = L"controller-fail";
+
+inline constexpr const wchar_t* defaultVersion = L"120.0.2210.91";
+
+// HRESULTs the stand-in reports, as unsigned values for printing.
+inline constexpr uint32_t runtimeAbsentCode = 0x80070002;       // the loader's "no runtime installed"
+inline constexpr uint32_t runtimeFailingCode = 0x80004005;      // version query failing otherwise
+inline constexpr uint32_t refusedCode = 0x80070005;             // environment creation refused at once
+inline constexpr uint32_t environmentFailedCode = 0x8007139F;   // environment completion failing
+inline constexpr uint32_t controllerFailedCode = 0x80004004;    // controller completion failing
+inline constexpr int failedNavigationStatus = 2;                // web error status of a failed navigation
+
+// The page area: a child window of the controller's parent showing the address.
+inline constexpr const wchar_t* pageClass = L"QuorvanStandInPage";
+// A message-only window that carries the stand-in's deferred work; it takes
+// the same commands as the page window and exists from the first export call.
+inline constexpr const wchar_t* controlClass = L"QuorvanStandInControl";
+
+// Commands: WM_COPYDATA's dwData, sent to the page or control window with
+// SendMessageTimeout. The reply is commandDone, or commandNotApplicable when
+// there is nothing to act on (no web view yet, no pending navigation, ...).
+enum command : uint32_t {
+    deliverMessageUtf8 = 1,      // payload: UTF-8 text (invalid bytes become U+FFFD)
+    completeNavigation = 2,      // complete the oldest pending navigation successfully
+    failNavigation = 3,          // complete it as failed
+    deliverMessageUtf16 = 4,     // payload: UTF-16LE code units, taken exactly (lone surrogates, NULs)
+    deliverJsonMessage = 5,      // payload: UTF-8 JSON; not a string, so TryGetWebMessageAsString fails
+    requestPermission = 6,       // payload: UTF-8 address asking for a permission
+    pressAcceleratorKey = 7,     // payload: 4-byte virtual key code
+    deliverMessageFile = 8,      // payload: UTF-16LE path of a file whose bytes are the UTF-8 text
+                                 // (for messages larger than a window message carries across processes)
+    releaseEnvironment = 10,     // hold mode: deliver the environment's completion now
+};
+inline constexpr intptr_t commandDone = 1;
+inline constexpr intptr_t commandNotApplicable = 2;
+
+}  // namespace standin

@@ -1,0 +1,448 @@
+// The stand-in's web view: navigation, scripts, web messages both ways, and
+// the events a test asks it to raise, with their argument objects.
+#include <windows.h>
+
+#include <deque>
+
+#include "standin_com.h"
+
+viewObject* currentView = nullptr;
+
+// A JSON string literal of `text`, as get_WebMessageAsJson gives a string message.
+static std::wstring jsonString(const std::wstring& text) {
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        if (c == L'"' || c == L'\\') {
+            out += L'\\';
+            out += c;
+        } else if (c < 0x20) {
+            wchar_t escape[8];
+            swprintf(escape, 8, L"\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + L"\"";
+}
+
+struct webMessageArgs final
+    : eventArgs<webMessageArgs, ICoreWebView2WebMessageReceivedEventArgs,
+                IID_ICoreWebView2WebMessageReceivedEventArgs> {
+    std::wstring source, message;
+    bool isString = true;
+
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        journal("get_Source");
+        return outString(source, out);
+    }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+        journal("get_WebMessageAsJson");
+        return outString(isString ? jsonString(message) : message, out);
+    }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+        journal("TryGetWebMessageAsString");
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!isString) return E_INVALIDARG;
+        return outString(message, out);
+    }
+};
+
+struct navigationArgs final
+    : eventArgs<navigationArgs, ICoreWebView2NavigationCompletedEventArgs,
+                IID_ICoreWebView2NavigationCompletedEventArgs> {
+    bool success = true;
+    UINT64 id = 0;
+
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
+        journal("get_IsSuccess");
+        if (!out) return E_POINTER;
+        *out = success;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* out) override {
+        journal("get_WebErrorStatus");
+        if (!out) return E_POINTER;
+        *out = success ? 0 : standin::failedNavigationStatus;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+        journal("get_NavigationId");
+        if (!out) return E_POINTER;
+        *out = id;
+        return S_OK;
+    }
+};
+
+struct permissionArgs final
+    : eventArgs<permissionArgs, ICoreWebView2PermissionRequestedEventArgs,
+                IID_ICoreWebView2PermissionRequestedEventArgs> {
+    std::wstring uri;
+    int state = permissionStateDefault;
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        journal("get_Uri");
+        return outString(uri, out);
+    }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(int* out) override {
+        journal("get_PermissionKind");
+        if (!out) return E_POINTER;
+        *out = 2;  // the camera
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        journal("get_IsUserInitiated");
+        if (!out) return E_POINTER;
+        *out = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_State(int* out) override {
+        journal("get_State");
+        if (!out) return E_POINTER;
+        *out = state;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_State(int value) override {
+        journal("put_State " + std::to_string(value));
+        if (value < permissionStateDefault || value > permissionStateDeny) return E_INVALIDARG;
+        state = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        if (out) *out = nullptr;
+        return unsupported("GetDeferral");
+    }
+};
+
+struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
+    HWND page;
+    bool closed = false;
+    std::wstring source;
+    std::deque<UINT64> pending;  // navigations not yet completed, oldest first
+    UINT64 lastNavigation = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> scripts;  // id, script
+    unsigned lastScript = 0;
+    handlerList navigationStarting, contentLoading, sourceChanged, historyChanged, navigationCompleted,
+        frameNavigationStarting, frameNavigationCompleted, scriptDialogOpening, permissionRequested, processFailed,
+        webMessageReceived, newWindowRequested, documentTitleChanged, containsFullScreenElementChanged,
+        webResourceRequested, windowCloseRequested;
+
+    explicit viewObject(HWND pageWnd) : page(pageWnd) {}
+    void lastRelease() {
+        journal("fault web view released");
+        if (currentView == this) currentView = nullptr;
+        delete this;
+    }
+
+    HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
+
+    // Completes the oldest pending navigation; false when none is pending.
+    bool finishNavigation(bool success) {
+        if (pending.empty()) return false;
+        auto* args = new navigationArgs;
+        args->success = success;
+        args->id = pending.front();
+        pending.pop_front();
+        journal("event NavigationCompleted id=" + std::to_string(args->id) + " success=" + (success ? "1" : "0"));
+        raise<ICoreWebView2NavigationCompletedEventHandler>(navigationCompleted, this, args, "NavigationCompleted");
+        return true;
+    }
+
+    void deliverMessage(std::wstring message, bool isString) {
+        auto* args = new webMessageArgs;
+        args->source = source;
+        args->message = std::move(message);
+        args->isString = isString;
+        journal("event WebMessageReceived");
+        raise<ICoreWebView2WebMessageReceivedEventHandler>(webMessageReceived, this, args, "WebMessageReceived");
+    }
+
+    void requestPermission(std::wstring uri) {
+        auto* args = new permissionArgs;
+        args->uri = std::move(uri);
+        raise<ICoreWebView2PermissionRequestedEventHandler>(
+            permissionRequested, this, args, "PermissionRequested",
+            [](const permissionArgs& answered) {
+                journal("event PermissionRequested state=" + std::to_string(answered.state));
+            });
+    }
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+        if (out) *out = nullptr;
+        return unsupported("get_Settings");
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        journal("get_Source");
+        return outString(source, out);
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        journal("Navigate " + journalText(uri));
+        if (closed) return ifOpen();
+        if (!uri || !*uri) return E_INVALIDARG;
+        source = uri;
+        showAddress(page, source);
+        pending.push_back(++lastNavigation);
+        if (setting(standin::navigationVariable) != L"manual") {
+            AddRef();
+            post([this] {
+                finishNavigation(true);
+                Release();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return unsupported("NavigateToString"); }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return addHandler(navigationStarting, "NavigationStarting", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
+        return removeHandler(navigationStarting, "NavigationStarting", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+        return addHandler(contentLoading, "ContentLoading", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override {
+        return removeHandler(contentLoading, "ContentLoading", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* handler,
+                                                EventRegistrationToken* token) override {
+        return addHandler(sourceChanged, "SourceChanged", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override {
+        return removeHandler(sourceChanged, "SourceChanged", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+        return addHandler(historyChanged, "HistoryChanged", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) override {
+        return removeHandler(historyChanged, "HistoryChanged", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return addHandler(navigationCompleted, "NavigationCompleted", handler,
+                          &IID_ICoreWebView2NavigationCompletedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+        return removeHandler(navigationCompleted, "NavigationCompleted", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                          EventRegistrationToken* token) override {
+        return addHandler(frameNavigationStarting, "FrameNavigationStarting", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
+        return removeHandler(frameNavigationStarting, "FrameNavigationStarting", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                           EventRegistrationToken* token) override {
+        return addHandler(frameNavigationCompleted, "FrameNavigationCompleted", handler,
+                          &IID_ICoreWebView2NavigationCompletedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) override {
+        return removeHandler(frameNavigationCompleted, "FrameNavigationCompleted", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return addHandler(scriptDialogOpening, "ScriptDialogOpening", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) override {
+        return removeHandler(scriptDialogOpening, "ScriptDialogOpening", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return addHandler(permissionRequested, "PermissionRequested", handler,
+                          &IID_ICoreWebView2PermissionRequestedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+        return removeHandler(permissionRequested, "PermissionRequested", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) override {
+        return addHandler(processFailed, "ProcessFailed", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+        return removeHandler(processFailed, "ProcessFailed", token);
+    }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        journal("AddScriptToExecuteOnDocumentCreated " + journalText(script));
+        if (closed) return ifOpen();
+        if (!script) return E_INVALIDARG;
+        std::wstring id = std::to_wstring(++lastScript);
+        scripts.emplace_back(id, script);
+        if (handler) {
+            checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                         "AddScriptToExecuteOnDocumentCreatedCompleted");
+            handler->AddRef();
+            post([handler, id] {
+                handler->Invoke(S_OK, id.c_str());
+                handler->Release();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
+        journal("RemoveScriptToExecuteOnDocumentCreated " + journalText(id));
+        if (!id) return E_INVALIDARG;
+        std::erase_if(scripts, [&](const auto& s) { return s.first == id; });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*) override {
+        return unsupported("ExecuteScript");
+    }
+    HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*) override {
+        return unsupported("CapturePreview");
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override { return unsupported("Reload"); }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        journal("PostWebMessageAsJson " + journalText(json));
+        return json ? ifOpen() : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+        journal("PostWebMessageAsString " + journalText(text));
+        return text ? ifOpen() : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return addHandler(webMessageReceived, "WebMessageReceived", handler,
+                          &IID_ICoreWebView2WebMessageReceivedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
+        return removeHandler(webMessageReceived, "WebMessageReceived", token);
+    }
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
+                                                         ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+        return unsupported("CallDevToolsProtocolMethod");
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* out) override {
+        journal("get_BrowserProcessId");
+        if (!out) return E_POINTER;
+        *out = GetCurrentProcessId();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* out) override { return noHistory("get_CanGoBack", out); }
+    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* out) override { return noHistory("get_CanGoForward", out); }
+    HRESULT noHistory(const char* name, BOOL* out) {
+        journal(name);
+        if (!out) return E_POINTER;
+        *out = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GoBack() override { return unsupported("GoBack"); }
+    HRESULT STDMETHODCALLTYPE GoForward() override { return unsupported("GoForward"); }
+    HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+        LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver** out) override {
+        if (out) *out = nullptr;
+        return unsupported("GetDevToolsProtocolEventReceiver");
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override { return unsupported("Stop"); }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return addHandler(newWindowRequested, "NewWindowRequested", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+        return removeHandler(newWindowRequested, "NewWindowRequested", token);
+    }
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        return addHandler(documentTitleChanged, "DocumentTitleChanged", asUnknown(handler), nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
+        return removeHandler(documentTitleChanged, "DocumentTitleChanged", token);
+    }
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* out) override {
+        journal("get_DocumentTitle");
+        return outString(source, out);
+    }
+    HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override {
+        return unsupported("AddHostObjectToScript");
+    }
+    HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override {
+        return unsupported("RemoveHostObjectFromScript");
+    }
+    HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return unsupported("OpenDevToolsWindow"); }
+    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+        ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override {
+        return addHandler(containsFullScreenElementChanged, "ContainsFullScreenElementChanged", asUnknown(handler),
+                          nullptr, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
+        return removeHandler(containsFullScreenElementChanged, "ContainsFullScreenElementChanged", token);
+    }
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override {
+        return noHistory("get_ContainsFullScreenElement", out);
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        return addHandler(webResourceRequested, "WebResourceRequested", handler,
+                          &IID_ICoreWebView2WebResourceRequestedEventHandler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
+        return removeHandler(webResourceRequested, "WebResourceRequested", token);
+    }
+
+    // The interface's later slots, which the program never calls.
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) {
+        journal("AddWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
+        return ifOpen();
+    }
+    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int context) {
+        journal("RemoveWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
+        return ifOpen();
+    }
+    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                               EventRegistrationToken* token) {
+        return addHandler(windowCloseRequested, "WindowCloseRequested", asUnknown(handler), nullptr, token);
+    }
+    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) {
+        return removeHandler(windowCloseRequested, "WindowCloseRequested", token);
+    }
+};
+
+viewObject* newView(HWND page) {
+    currentView = new viewObject(page);
+    return currentView;
+}
+
+ICoreWebView2* viewInterface(viewObject* view) {
+    return view;
+}
+
+void closeView(viewObject* view) {
+    view->closed = true;
+    view->page = nullptr;
+    if (currentView == view) currentView = nullptr;
+}
+
+LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size) {
+    const char* bytes = static_cast<const char*>(data);
+    switch (command) {
+        case standin::deliverMessageUtf8:
+            view->deliverMessage(widen(std::string_view(bytes, size)), true);
+            return standin::commandDone;
+        case standin::deliverMessageUtf16:
+            view->deliverMessage(std::wstring(reinterpret_cast<const wchar_t*>(bytes), size / sizeof(wchar_t)), true);
+            return standin::commandDone;
+        case standin::deliverMessageFile: {
+            std::string text;
+            if (!readFile(std::wstring(reinterpret_cast<const wchar_t*>(bytes), size / sizeof(wchar_t)), text))
+                return standin::commandNotApplicable;
+            view->deliverMessage(widen(text), true);
+            return standin::commandDone;
+        }
+        case standin::deliverJsonMessage:
+            view->deliverMessage(widen(std::string_view(bytes, size)), false);
+            return standin::commandDone;
+        case standin::completeNavigation:
+        case standin::failNavigation:
+            return view->finishNavigation(command == standin::completeNavigation) ? standin::commandDone
+                                                                                  : standin::commandNotApplicable;
+        case standin::requestPermission:
+            view->requestPermission(widen(std::string_view(bytes, size)));
+            return standin::commandDone;
+    }
+    return standin::commandNotApplicable;
+}
