@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ python3 python3-pefile
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest unicode-data
-  wine wine64 xvfb xauth x11-utils imagemagick
+  wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
   chromium nodejs npm
 )
 

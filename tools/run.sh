@@ -21,7 +21,7 @@ cp build/windows/standin/WebView2Loader.dll "$stage/"
 
 export QUORVAN_BUILD_DIR=$root/build/windows
 if [[ -n ${DISPLAY:-} ]]; then
-  QUORVAN_TIMEOUT=${QUORVAN_TIMEOUT:-86400} exec tools/wine-run.sh "$stage/Quorvan3.exe"
+  QUORVAN_TIMEOUT=${QUORVAN_TIMEOUT:-0} exec tools/wine-run.sh "$stage/Quorvan3.exe"
 fi
 # The stand-in's page area shows the address the browser was sent to; the
 # screenshot waits for the title that start-up sets once the browser is ready.

@@ -1,0 +1,101 @@
+// Times the start-up of Quorvan3.exe (with the stand-in runtime) and of the
+// bare window, alternately, under the same Wine session: from the process's
+// creation to the timestamp of its "main window shown" log line. Prints each
+// program's median and their ratio. Run by bench/run.sh through the harness.
+//
+//   measure.exe [runs]      (default 9)
+// Paths from the environment: QUORVAN_EXE, QUORVAN_STANDIN_DLL, QUORVAN_BARE_EXE.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Subject {
+    const char* label;
+    std::wstring program;
+    bool standIn;
+    const wchar_t* logName;  // below LOCALAPPDATA
+    const wchar_t* windowClass;
+    std::vector<double> times;
+};
+
+// A log timestamp, taken as local time, in 100-nanosecond units.
+std::optional<ULONGLONG> localTicks(const std::string& stamp) {
+    SYSTEMTIME t{};
+    unsigned y, mo, d, h, mi, s, ms;
+    if (std::sscanf(stamp.c_str(), "%u-%u-%u %u:%u:%u.%u", &y, &mo, &d, &h, &mi, &s, &ms) != 7) return std::nullopt;
+    t.wYear = y, t.wMonth = mo, t.wDay = d, t.wHour = h, t.wMinute = mi, t.wSecond = s, t.wMilliseconds = ms;
+    FILETIME f;
+    if (!SystemTimeToFileTime(&t, &f)) return std::nullopt;
+    return ULARGE_INTEGER{{f.dwLowDateTime, f.dwHighDateTime}}.QuadPart;
+}
+
+// Milliseconds from the process's creation to its "main window shown" line.
+std::optional<double> runOnce(const Subject& subject) {
+    Launch launch;
+    launch.program = subject.program;
+    launch.standIn = subject.standIn;
+    App app(launch);
+    if (!app.start()) {
+        std::fprintf(stderr, "%s: %s\n", subject.label, app.error().c_str());
+        return std::nullopt;
+    }
+    const std::wstring log = joinPath(app.localAppDataDir(), subject.logName);
+    std::optional<double> result;
+    if (waitForLogLine(log, "main window shown", 60s)) {
+        FILETIME created, exited, kernel, user, local;
+        std::string stamp;
+        for (const auto& line : readLog(log).lines)
+            if (line.message == "main window shown") stamp = line.timestamp;
+        const auto shown = localTicks(stamp);
+        if (GetProcessTimes(app.process(), &created, &exited, &kernel, &user) &&
+            FileTimeToLocalFileTime(&created, &local) && shown) {
+            const ULONGLONG start = ULARGE_INTEGER{{local.dwLowDateTime, local.dwHighDateTime}}.QuadPart;
+            result = (static_cast<double>(*shown) - static_cast<double>(start)) / 10000.0;
+        }
+    } else {
+        std::fprintf(stderr, "%s: no \"main window shown\" within 60 s\n", subject.label);
+    }
+    if (HWND window = waitForWindow(app.pid(), subject.windowClass, 10s)) closeWindow(window);
+    if (!app.waitExit(30s)) app.kill();
+    return result;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    if (runs < 1) return 2;
+    Subject subjects[] = {
+        {"Quorvan3.exe (stand-in runtime)", programPath(), true, L"Belmoth\\Quorvan3\\quorvan.log", L"QuorvanMain", {}},
+        {"bare window (the floor)", buildOutput("QUORVAN_BARE_EXE"), false, L"bare_window.log", L"BareWindow", {}},
+    };
+    // Alternating spreads any drift of the machine over both programs alike.
+    for (int i = 0; i < runs; ++i) {
+        for (auto& subject : subjects) {
+            const auto ms = runOnce(subject);
+            if (!ms) return 1;
+            subject.times.push_back(*ms);
+        }
+    }
+    std::printf("start-up to \"main window shown\", median of %d runs under Wine:\n", runs);
+    for (const auto& subject : subjects) {
+        std::printf("  %-34s %7.1f ms   (runs:", subject.label, median(subject.times));
+        for (double t : subject.times) std::printf(" %.0f", t);
+        std::printf(")\n");
+    }
+    const double ratio = median(subjects[0].times) / median(subjects[1].times);
+    std::printf("  %-34s %7.2f     (target: at most 1.15)\n", "ratio", ratio);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The benchmark: the stripped size of Quorvan3.exe and the DLLs it imports, and
+# its start-up time under Wine beside a bare Win32 window (the floor).
+# Targets: under 256 KB, and a start-up ratio of at most 1.15.
+#
+#   bench/run.sh [runs]          (default 9 runs of each program)
+# BUILD_DIR names the Windows build tree (default build/windows); it is
+# configured and built as needed.
+set -euo pipefail
+
+root=$(cd -- "$(dirname -- "$0")/.." && pwd)
+build=$(realpath -m -- "${BUILD_DIR:-$root/build/windows}")
+runs=${1:-9}
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [runs]" >&2; exit 2; }
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake --preset windows -S "$root" -B "$build" >/dev/null
+fi
+cmake --build "$build" -j2 --target Quorvan3 standin_runtime bare_window bench_measure >/dev/null
+
+exe=$build/Quorvan3.exe
+bare=$build/bench/bare_window.exe
+/usr/bin/python3 - "$exe" "$bare" <<'PY'
+import os, sys
+import pefile
+
+for path in sys.argv[1:]:
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    dlls = sorted(entry.dll.decode("ascii").lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+    size = os.path.getsize(path)
+    print("%-16s %8d bytes (%.1f KB) stripped; imports %s" % (os.path.basename(path), size, size / 1024, " ".join(dlls)))
+size = os.path.getsize(sys.argv[1])
+print("%-16s %s (target: under 256 KB)" % ("size", "met" if size < 256 * 1024 else "NOT MET"))
+PY
+
+QUORVAN_EXE=$exe QUORVAN_STANDIN_DLL=$build/standin/WebView2Loader.dll QUORVAN_BARE_EXE=$bare \
+  QUORVAN_BUILD_DIR=$build "$root/tools/wine-run.sh" "$build/bench/bench_measure.exe" "$runs"
