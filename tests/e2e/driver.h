@@ -214,10 +214,8 @@ int tabSelection(HWND tabs);
 std::optional<std::wstring> tabText(HANDLE process, HWND tabs, int index);
 std::vector<std::wstring> tabTexts(HANDLE process, HWND tabs);
 std::optional<RECT> tabItemRect(HANDLE process, HWND tabs, int index);
-// Sends WM_NOTIFY to `target` with an NMHDR {from, id, code} placed in the program.
-std::optional<LRESULT> notify(HANDLE process, HWND target, HWND from, UINT_PTR id, UINT code);
-// Selects a tab as a click does: TCM_SETCURSEL, then TCN_SELCHANGE to the tab control's parent.
-bool selectTab(HANDLE process, HWND tabs, int index);
+// Wine does not deliver WM_NOTIFY sent from another process: notifications are
+// sent from inside the program (window_support.h) or caused by real clicks.
 
 // ---- message boxes ----------------------------------------------------------------------------
 

@@ -223,21 +223,6 @@ std::optional<RECT> tabItemRect(HANDLE process, HWND tabs, int index) {
     return r;
 }
 
-std::optional<LRESULT> notify(HANDLE process, HWND target, HWND from, UINT_PTR id, UINT code) {
-    RemoteMemory memory(process, sizeof(NMHDR));
-    NMHDR header{from, id, code};
-    if (!memory.write(&header, sizeof header)) return std::nullopt;
-    return send(target, WM_NOTIFY, id, memory.lparam());
-}
-
-bool selectTab(HANDLE process, HWND tabs, int index) {
-    HWND parent = GetParent(tabs);
-    const UINT_PTR id = static_cast<UINT_PTR>(GetDlgCtrlID(tabs));
-    const auto vetoed = notify(process, parent, tabs, id, TCN_SELCHANGING);
-    if (!vetoed || *vetoed) return false;
-    return send(tabs, TCM_SETCURSEL, index).has_value() && notify(process, parent, tabs, id, TCN_SELCHANGE).has_value();
-}
-
 std::vector<HWND> messageBoxes(DWORD pid) { return topWindows(pid, L"#32770"); }
 
 MessageBoxInfo readMessageBox(HWND box) {
