@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { before, after } = require('node:test');
 
 const pageScript = fs.readFileSync(
   path.join(__dirname, '..', '..', 'src', 'browser', 'page_script.js'), 'utf8');
@@ -170,7 +171,23 @@ function waitSettled(frame) {
   return frame.waitForFunction(() => window.__probe && window.__probe.settled, null, deadline);
 }
 
+// Starts the fixture server and Chromium once for the tests of the enclosing
+// describe block, and ends both after them.
+function useFixtures() {
+  const fixtures = { server: null, browser: null };
+  before(async () => {
+    fixtures.server = await startServer();
+    fixtures.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (fixtures.browser) await fixtures.browser.close();
+    if (fixtures.server) await fixtures.server.close();
+  });
+  return fixtures;
+}
+
 module.exports = {
+  useFixtures,
   pageScript,
   startServer,
   launchBrowser,

@@ -3,9 +3,9 @@
 // attempts to open new windows navigate the one view instead.
 
 const assert = require('node:assert/strict');
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const {
-  startServer, launchBrowser, withPage, deadline, messagesIn, urlReportsIn, whicheverFirst,
+  useFixtures, withPage, deadline, messagesIn, urlReportsIn, whicheverFirst,
 } = require('./helpers');
 
 // Runs `act` in the page (and waits for `until`, if given) and returns the
@@ -22,16 +22,7 @@ async function reportsOf(page, act, until, arg) {
 }
 
 describe('address changes and new windows', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.close();
-  });
+  const f = useFixtures();
 
   // `expected` lists the addresses that must be reported, in order.
   const changeCases = [
@@ -77,10 +68,10 @@ describe('address changes and new windows', () => {
   ];
   for (const c of changeCases) {
     it(`reports the address after ${c.name}`, async () => {
-      await withPage(browser, {}, async ({ page }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, {}, async ({ page }) => {
+        await page.goto(f.server.origin + '/app.html');
         const { reports, returned, events } = await reportsOf(page, c.act, c.until);
-        assert.deepEqual(reports, c.expected(server.origin, events).map((u) => 'quorvan-url:' + u));
+        assert.deepEqual(reports, c.expected(f.server.origin, events).map((u) => 'quorvan-url:' + u));
         assert.equal(returned, undefined);
       });
     });
@@ -106,17 +97,17 @@ describe('address changes and new windows', () => {
   ];
   for (const c of throwingCases) {
     it(`passes on the exception and reports nothing: ${c.name}`, async () => {
-      await withPage(browser, {}, async ({ page }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, {}, async ({ page }) => {
+        await page.goto(f.server.origin + '/app.html');
         const { reports, returned } = await reportsOf(page, `(() => {
           try {
-            (${c.call})(${JSON.stringify(server.otherOrigin)});
+            (${c.call})(${JSON.stringify(f.server.otherOrigin)});
             return 'no exception';
           } catch (e) {
             return { name: e.name, href: location.href };
           }
         })()`);
-        assert.deepEqual(returned, { name: c.error, href: `${server.origin}/app.html` });
+        assert.deepEqual(returned, { name: c.error, href: `${f.server.origin}/app.html` });
         assert.deepEqual(reports, []);
       });
     });
@@ -135,8 +126,8 @@ describe('address changes and new windows', () => {
   }
   for (const method of ['pushState', 'replaceState']) {
     it(`${method} keeps the receiver, the arguments and the result`, async () => {
-      await withPage(browser, { before: [recordingHistory] }, async ({ page }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, { before: [recordingHistory] }, async ({ page }) => {
+        await page.goto(f.server.origin + '/app.html');
         const { reports, returned } = await reportsOf(page, (m) => {
           const receiver = { own: true };
           const result = history[m].call(receiver, { s: 1 }, 'title', '/elsewhere', 'extra');
@@ -152,7 +143,7 @@ describe('address changes and new windows', () => {
           result: `result of ${method}`,
           calls: [{ name: method, sameReceiver: true, args: [{ s: 1 }, 'title', '/elsewhere', 'extra'] }],
         });
-        assert.deepEqual(reports, [`quorvan-url:${server.origin}/app.html`]);
+        assert.deepEqual(reports, [`quorvan-url:${f.server.origin}/app.html`]);
       });
     });
   }
@@ -168,14 +159,14 @@ describe('address changes and new windows', () => {
   ];
   for (const c of openCases) {
     it(`window.open with ${c.name} returns null and stays in the view`, async () => {
-      await withPage(browser, {}, async ({ page, context, popups }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, {}, async ({ page, context, popups }) => {
+        await page.goto(f.server.origin + '/app.html');
         const result = await page.evaluate((args) => ({
           returned: window.open(...args),
           navigations: window.__probe.navigations.slice(),
         }), c.args);
         assert.equal(result.returned, null);
-        const target = c.navigatesTo && server.origin + c.navigatesTo;
+        const target = c.navigatesTo && f.server.origin + c.navigatesTo;
         assert.deepEqual(result.navigations, target ? [target] : []);
         if (target) {
           await page.waitForURL(target, deadline);
@@ -198,19 +189,19 @@ describe('address changes and new windows', () => {
   ];
   for (const c of linkCases) {
     it(`a click on ${c.name} with target _blank opens in the same view`, async () => {
-      await withPage(browser, {}, async ({ page, context, popups }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, {}, async ({ page, context, popups }) => {
+        await page.goto(f.server.origin + '/app.html');
         const popup = context.waitForEvent('page', deadline);
         await page.click(c.click);
         const stayed = c.hash
           ? page.waitForFunction((h) => location.hash === h, c.hash, deadline)
-          : page.waitForURL(server.origin + c.url, deadline);
+          : page.waitForURL(f.server.origin + c.url, deadline);
         await whicheverFirst(stayed, popup);
         assert.equal(popups.length, 0, 'no new window');
         if (c.hash) {
           assert.equal(await page.$eval(c.link, (a) => a.getAttribute('target')), '_self');
         } else {
-          assert.equal(page.url(), server.origin + c.url);
+          assert.equal(page.url(), f.server.origin + c.url);
         }
       });
     });
@@ -244,8 +235,8 @@ describe('address changes and new windows', () => {
   ];
   for (const c of untouchedCases) {
     it(`leaves alone ${c.name}`, async () => {
-      await withPage(browser, {}, async ({ page }) => {
-        await page.goto(server.origin + '/app.html');
+      await withPage(f.browser, {}, async ({ page }) => {
+        await page.goto(f.server.origin + '/app.html');
         assert.deepEqual(await page.evaluate(c.act), c.expected);
         assert.deepEqual(await page.evaluate(() => window.__probe.errors), []);
       });

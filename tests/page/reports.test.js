@@ -3,22 +3,13 @@
 // at its creation, the summary after load, and nothing at all from frames.
 
 const assert = require('node:assert/strict');
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const {
-  startServer, launchBrowser, withPage, deadline, messagesIn, waitSettled,
+  useFixtures, withPage, deadline, messagesIn, waitSettled,
 } = require('./helpers');
 
 describe('reports of a page', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.close();
-  });
+  const f = useFixtures();
 
   // The address goes out as the browser serialises it, so compare with what
   // the document itself says its address is.
@@ -30,8 +21,8 @@ describe('reports of a page', () => {
   ];
   for (const c of creationCases) {
     it(`reports the address at creation: ${c.name}`, async () => {
-      await withPage(browser, {}, async ({ page }) => {
-        await page.goto(server.origin + c.path);
+      await withPage(f.browser, {}, async ({ page }) => {
+        await page.goto(f.server.origin + c.path);
         const href = await page.evaluate(() => location.href);
         const messages = await messagesIn(page);
         assert.equal(messages[0], 'quorvan-url:' + href);
@@ -42,10 +33,10 @@ describe('reports of a page', () => {
   }
 
   it('reports the address before the page\'s own scripts run', async () => {
-    await withPage(browser, {}, async ({ page }) => {
-      await page.goto(server.origin + '/app.html?first');
+    await withPage(f.browser, {}, async ({ page }) => {
+      await page.goto(f.server.origin + '/app.html?first');
       const seen = await page.evaluate(() => window.reportedBeforePageScripts);
-      assert.deepEqual(seen, [`quorvan-url:${server.origin}/app.html?first`]);
+      assert.deepEqual(seen, [`quorvan-url:${f.server.origin}/app.html?first`]);
     });
   });
 
@@ -57,9 +48,9 @@ describe('reports of a page', () => {
   ];
   for (const c of frameCases) {
     it(`stays silent in ${c.name}`, async () => {
-      await withPage(browser, {}, async ({ page }) => {
-        await page.goto(server.origin + '/frames.html');
-        const frame = page.frame({ url: `${c.origin(server)}/frame.html` });
+      await withPage(f.browser, {}, async ({ page }) => {
+        await page.goto(f.server.origin + '/frames.html');
+        const frame = page.frame({ url: `${c.origin(f.server)}/frame.html` });
         assert.ok(frame, 'fixture frame loaded');
         await waitSettled(frame);
 
@@ -86,7 +77,7 @@ describe('reports of a page', () => {
 
         await waitSettled(page);
         const top = await messagesIn(page);
-        assert.equal(top[0], `quorvan-url:${server.origin}/frames.html`);
+        assert.equal(top[0], `quorvan-url:${f.server.origin}/frames.html`);
         assert.equal(top.length, 2, `only the top document's reports: ${top.join(', ')}`);
         assert.match(top[1], /^quorvan-info:Frames \| /);
       });
@@ -130,8 +121,8 @@ describe('reports of a page', () => {
   ];
   for (const c of summaryCases) {
     it(`sends the summary 600 ms after load: ${c.name}`, async () => {
-      await withPage(browser, { viewport: c.viewport }, async ({ page }) => {
-        await page.goto(server.origin + c.path);
+      await withPage(f.browser, { viewport: c.viewport }, async ({ page }) => {
+        await page.goto(f.server.origin + c.path);
         await waitSettled(page);
         const probe = await page.evaluate(() => window.__probe);
         const summaries = probe.messages.filter((m) => m.text.startsWith('quorvan-info:'));

@@ -3,9 +3,9 @@
 // channel, the page must not notice it, and it must leave no names behind.
 
 const assert = require('node:assert/strict');
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const {
-  startServer, launchBrowser, withPage, deadline, waitSettled, whicheverFirst,
+  useFixtures, withPage, deadline, waitSettled, whicheverFirst,
 } = require('./helpers');
 
 // Everything the script reacts to, in one go: its own listeners, wrappers
@@ -34,16 +34,7 @@ async function exercise(page, origin) {
 }
 
 describe('safety in the page', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.close();
-  });
+  const f = useFixtures();
 
   // The set-up must go on past a report that could not be sent: links are
   // still retargeted and window.open is still replaced.
@@ -53,13 +44,13 @@ describe('safety in the page', () => {
   ];
   for (const c of channelCases) {
     it(`the page sees no error and keeps working when ${c.name}`, async () => {
-      await withPage(browser, { channel: c.channel }, async ({ page, popups }) => {
+      await withPage(f.browser, { channel: c.channel }, async ({ page, popups }) => {
         const pageErrors = [];
         page.on('pageerror', (e) => pageErrors.push(e.message));
-        const result = await exercise(page, server.origin);
+        const result = await exercise(page, f.server.origin);
         assert.deepEqual(result, {
           pushed: undefined,
-          href: `${server.origin}/app.html?page=3`,
+          href: `${f.server.origin}/app.html?page=3`,
           opened: null,
           target: '_self',
           pageScriptsRan: true,
@@ -80,8 +71,8 @@ describe('safety in the page', () => {
     });
   }
   it('a failure during set-up stays silent and ends the set-up there', async () => {
-    await withPage(browser, { before: [lockedHistory] }, async ({ page }) => {
-      await page.goto(server.origin + '/app.html');
+    await withPage(f.browser, { before: [lockedHistory] }, async ({ page }) => {
+      await page.goto(f.server.origin + '/app.html');
       const result = await page.evaluate(() => {
         window.dispatchEvent(new HashChangeEvent('hashchange'));
         return {
@@ -91,7 +82,7 @@ describe('safety in the page', () => {
           errors: window.__probe.errors,
         };
       });
-      const report = `quorvan-url:${server.origin}/app.html`;
+      const report = `quorvan-url:${f.server.origin}/app.html`;
       assert.deepEqual(result, {
         messages: [report, report],
         replaceStateWrapped: false,
@@ -102,8 +93,8 @@ describe('safety in the page', () => {
   });
 
   it('leaves no new global names', async () => {
-    const namesAfterUse = (script) => withPage(browser, { script }, async ({ page }) => {
-      await exercise(page, server.origin);
+    const namesAfterUse = (script) => withPage(f.browser, { script }, async ({ page }) => {
+      await exercise(page, f.server.origin);
       return page.evaluate(() => Object.getOwnPropertyNames(window).sort());
     });
     const without = await namesAfterUse(false);
