@@ -1,14 +1,16 @@
 // Times the start-up of Quorvan3.exe (with the stand-in runtime) and of the
 // bare window, alternately, under the same Wine session: from the process's
 // creation to the timestamp of its "main window shown" log line. Prints each
-// program's median and their ratio. Run by bench/run.sh through the harness.
+// program's median and their ratio. Then the round trip of a message to the
+// main window during and after the browser's start-up (roundtrip.cpp). Run by
+// bench/run.sh through the harness.
 //
-//   measure.exe [runs]      (default 9)
+//   measure.exe [runs [samples]]      (default 9 runs, 200 round-trip samples)
 // Paths from the environment: QUORVAN_EXE, QUORVAN_STANDIN_DLL, QUORVAN_BARE_EXE.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench.h"
 #include "driver.h"
 
 using namespace e2e;
@@ -66,17 +68,12 @@ std::optional<double> runOnce(const Subject& subject) {
     return result;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
-    if (runs < 1) return 2;
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 200;
+    if (runs < 1 || samples < 1) return 2;
     Subject subjects[] = {
         {"Quorvan3.exe (stand-in runtime)", programPath(), true, L"Belmoth\\Quorvan3\\quorvan.log", L"QuorvanMain", {}},
         {"bare window (the floor)", buildOutput("QUORVAN_BARE_EXE"), false, L"bare_window.log", L"BareWindow", {}},
@@ -97,5 +94,6 @@ int main(int argc, char** argv) {
     }
     const double ratio = median(subjects[0].times) / median(subjects[1].times);
     std::printf("  %-34s %7.2f     (target: at most 1.15)\n", "ratio", ratio);
-    return 0;
+    std::fflush(stdout);
+    return measureRoundTrip(samples) ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The benchmark: the stripped size of Quorvan3.exe and the DLLs it imports, and
-# its start-up time under Wine beside a bare Win32 window (the floor).
-# Targets: under 256 KB, and a start-up ratio of at most 1.15.
+# The benchmark: the stripped size of Quorvan3.exe and the DLLs it imports, its
+# start-up time under Wine beside a bare Win32 window (the floor), and the round
+# trip of a message to its main window while the browser starts against the same
+# after start-up (the start-up wait must block in the message queue, not sleep).
+# Targets: under 256 KB, a start-up ratio of at most 1.15, a round-trip ratio of
+# at most 1.5.
 #
-#   bench/run.sh [runs]          (default 9 runs of each program)
+#   bench/run.sh [runs [samples]]   (default 9 runs of each program, 200 round trips each)
 # BUILD_DIR names the Windows build tree (default build/windows); it is
 # configured and built as needed.
 set -euo pipefail
@@ -11,7 +14,8 @@ set -euo pipefail
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)
 build=$(realpath -m -- "${BUILD_DIR:-$root/build/windows}")
 runs=${1:-9}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [runs]" >&2; exit 2; }
+samples=${2:-200}
+[[ $runs =~ ^[1-9][0-9]*$ && $samples =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [runs [samples]]" >&2; exit 2; }
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake --preset windows -S "$root" -B "$build" >/dev/null
@@ -35,4 +39,4 @@ print("%-16s %s (target: under 256 KB)" % ("size", "met" if size < 256 * 1024 el
 PY
 
 QUORVAN_EXE=$exe QUORVAN_STANDIN_DLL=$build/standin/WebView2Loader.dll QUORVAN_BARE_EXE=$bare \
-  QUORVAN_BUILD_DIR=$build "$root/tools/wine-run.sh" "$build/bench/bench_measure.exe" "$runs"
+  QUORVAN_BUILD_DIR=$build "$root/tools/wine-run.sh" "$build/bench/bench_measure.exe" "$runs" "$samples"
