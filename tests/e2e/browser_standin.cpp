@@ -28,18 +28,7 @@ bool waitForJournalLine(const App& app, const std::string& line, Duration timeou
         timeout);
 }
 
-std::string journalText(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string journalText(std::string_view utf8) { return standin::escapeJournalText(utf8); }
 
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
     std::vector<std::string> found;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace standin {
 
@@ -57,5 +59,20 @@ enum command : uint32_t {
 };
 inline constexpr intptr_t commandDone = 1;
 inline constexpr intptr_t commandNotApplicable = 2;
+
+// How the journal writes a text argument: one line per call, so backslash, CR
+// and LF are escaped.
+inline std::string escapeJournalText(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 
 }  // namespace standin

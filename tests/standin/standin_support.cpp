@@ -55,16 +55,7 @@ std::wstring widen(std::string_view text) {
 
 std::string journalText(const wchar_t* text) {
     if (!text) return "<null>";
-    std::string out;
-    for (char c : narrow(text)) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
+    return standin::escapeJournalText(narrow(text));
 }
 
 HRESULT outString(const std::wstring& text, LPWSTR* out) {
