@@ -12,7 +12,7 @@ add_executable(Quorvan3 WIN32
   ${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc)
 target_compile_options(Quorvan3 PRIVATE -ffunction-sections -fdata-sections)
 target_link_options(Quorvan3 PRIVATE -municode -static -Wl,--gc-sections)
-target_link_libraries(Quorvan3 PRIVATE quorvan_core comctl32 gdi32 user32 shell32 ole32 advapi32)
+target_link_libraries(Quorvan3 PRIVATE quorvan_core comctl32 gdi32 user32 ole32 advapi32)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/quorvan.manifest)
 

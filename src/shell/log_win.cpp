@@ -70,7 +70,23 @@ void logWrite(std::string_view message) {
     WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+// The shell library is large and only this menu command needs it, so it is
+// loaded (from the system folder only) when the command is first used rather
+// than with the program.
+static decltype(&ShellExecuteW) shellExecute() {
+    static decltype(&ShellExecuteW) fn = [] {
+        HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return shell ? reinterpret_cast<decltype(&ShellExecuteW)>(
+                           reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteW")))
+                     : nullptr;
+    }();
+    return fn;
+}
+
 void openLogFile() {
     if (logPath.empty()) return;
-    ShellExecuteW(nullptr, pw("open"), pw("notepad.exe"), pw(logPath), nullptr, SW_SHOW);
+    const wchar_t* operation = pw("open");
+    const wchar_t* file = pw("notepad.exe");
+    const wchar_t* parameters = pw(logPath);
+    if (auto open = shellExecute()) open(nullptr, operation, file, parameters, nullptr, SW_SHOW);
 }
