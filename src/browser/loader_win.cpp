@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "browser/runtime_version.h"
 #include "shell/unicode.h"
 
 namespace {
@@ -80,24 +81,6 @@ bool readRegistryText(HKEY root, const wchar_t* subkey, const wchar_t* name, REG
     return true;
 }
 
-// True for a dotted version with at least one part above zero ("0.0.0.0",
-// "" and anything that is not digits and dots mean no runtime).
-bool isInstalledVersion(const std::wstring& version) {
-    bool digits = false, nonZero = false;
-    for (wchar_t c : version) {
-        if (c == L'.') {
-            if (!digits) return false;
-            digits = false;
-        } else if (c >= L'0' && c <= L'9') {
-            digits = true;
-            if (c != L'0') nonZero = true;
-        } else {
-            return false;
-        }
-    }
-    return digits && nonZero;
-}
-
 // Where the installed runtime registered its version.
 struct runtimeRegistration {
     HKEY root = nullptr;
@@ -116,7 +99,8 @@ bool findInstalledRuntime(runtimeRegistration& found) {
     };
     for (const auto& place : places) {
         std::wstring version;
-        if (readRegistryText(place.root, place.key, L"pv", 0, version) && isInstalledVersion(version)) {
+        if (readRegistryText(place.root, place.key, L"pv", 0, version) &&
+            isInstalledVersion(std::u16string_view(reinterpret_cast<const char16_t*>(version.data()), version.size()))) {
             found = {place.root, place.key, version};
             return true;
         }
