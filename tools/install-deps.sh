@@ -8,24 +8,27 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest unicode-data
   wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
-  chromium nodejs npm
+  chromium
 )
+
+sudo=""
+[[ $(id -u) == 0 ]] || sudo="sudo"
+updated=0
+install() {
+  ((updated)) || { $sudo apt-get update; updated=1; }
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$@"
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# A machine image may bring node and npm without Debian's packages.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  filtered=()
-  for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || filtered+=("$p"); done
-  missing=("${filtered[@]+"${filtered[@]}"}")
-fi
-
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  [[ $(id -u) == 0 ]] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  install "${missing[@]}"
 fi
+
+# Node may come with the machine rather than from Debian; some builds of the
+# nodejs package bring npm along, others need Debian's npm as well.
+command -v node >/dev/null || install nodejs
+command -v npm >/dev/null || install npm
