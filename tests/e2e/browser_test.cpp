@@ -146,6 +146,16 @@ protected:
             << "title: " << utf8(windowText(mainWnd)) << "\nwanted: " << utf8(title);
     }
 
+    // Starts the program with navigations completed only on request and waits
+    // until the browser has been sent to Google's home page, still loading.
+    void launchUntilFirstNavigation(HWND& page) {
+        ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
+        ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
+        waitForTitle(loadingGoogle);
+        page = browser::pageWindow(mainWnd);
+        ASSERT_NE(page, nullptr);
+    }
+
     // Closes the main window after start-up: "exit" is the last line and the exit code 0.
     void closeNormally() {
         ASSERT_TRUE(closeWindow(mainWnd));
@@ -368,11 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- searches, tabs, sizes and moves once the browser runs -----------------------------------------
 
 TEST_F(BrowserRun, SearchesTabsSizesAndMovesReachTheBrowser) {
-    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
-    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
-    waitForTitle(loadingGoogle);
-    HWND page = browser::pageWindow(mainWnd);
-    ASSERT_NE(page, nullptr);
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
 
     ASSERT_TRUE(search(edit(), L"5+5"));
     EXPECT_EQ(lastNavigation(*app), "Navigate https://www.google.com/search?q=5%2B5");
@@ -474,11 +481,8 @@ const std::vector<MessageCase> messageCases = {
 // One program takes every message in turn, as a page would send them; after
 // each, showing another tab and then Google again reveals Google's current address.
 TEST_F(BrowserRun, PageMessagesFollowTheSelectedEnginesSiteOnly) {
-    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}}));
-    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
-    waitForTitle(loadingGoogle);
-    HWND page = browser::pageWindow(mainWnd);
-    ASSERT_NE(page, nullptr);
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
     TempDir files;
 
     std::string current = googleHome;
