@@ -4,6 +4,6 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 file(GLOB QUORVAN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(unit_tests ${QUORVAN_UNIT_TESTS})
-target_link_libraries(unit_tests PRIVATE quorvan_core gtest_main gmock)
+target_link_libraries(unit_tests PRIVATE quorvan_app gtest_main gmock)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)

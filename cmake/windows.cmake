@@ -3,16 +3,17 @@
 enable_language(RC)
 
 set(QUORVAN_WIN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-target_compile_definitions(quorvan_core PUBLIC ${QUORVAN_WIN_DEFINITIONS})
-target_compile_options(quorvan_core PRIVATE -ffunction-sections -fdata-sections)
+foreach(layer ${QUORVAN_LAYERS})
+  target_compile_definitions(quorvan_${layer} PUBLIC ${QUORVAN_WIN_DEFINITIONS})
+  target_compile_options(quorvan_${layer} PRIVATE -ffunction-sections -fdata-sections)
+endforeach()
 
 add_executable(Quorvan3 WIN32
-  ${CMAKE_SOURCE_DIR}/src/main.cpp
   ${QUORVAN_WIN_SOURCES}
   ${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc)
 target_compile_options(Quorvan3 PRIVATE -ffunction-sections -fdata-sections)
 target_link_options(Quorvan3 PRIVATE -municode -static -Wl,--gc-sections)
-target_link_libraries(Quorvan3 PRIVATE quorvan_core comctl32 gdi32 user32 ole32 advapi32)
+target_link_libraries(Quorvan3 PRIVATE quorvan_app comctl32 gdi32 user32 ole32 advapi32)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/quorvan.manifest)
 

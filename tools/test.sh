@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
+# Every include in src/ points down the layers.
+python3 tools/check-layers.py
+
 cmake --preset native
 cmake --build --preset native
 ctest --preset native

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "shell/error.h"
-#include "shell/records.h"
 
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
@@ -37,8 +36,8 @@ struct webHost {
     void addScript(const std::string& script);
     void navigate(const std::string& url);
     void setVisible(bool visible);
-    Error putBounds(const rect& r);
-    Error getBounds(rect& r, bool& have);
+    Error putBounds(const RECT& bounds);
+    Error getBounds(RECT& bounds, bool& have);
     void notifyParentWindowPositionChanged();
 };
 
@@ -47,9 +46,6 @@ struct embedAborted {
     std::string message;
 };
 
-extern webHost* browser;
-
 webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
                     navigationCompletedCallback onNavigationCompleted);
 
-bool embedBrowser(const std::string& folder);

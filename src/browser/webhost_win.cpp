@@ -234,28 +234,18 @@ void webHost::setVisible(bool visible) {
     if (controller) controller->put_IsVisible(visible ? TRUE : FALSE);
 }
 
-Error webHost::putBounds(const rect& r) {
+Error webHost::putBounds(const RECT& bounds) {
     if (!controller) return Error::of("put_Bounds: the browser has no controller");
-    RECT bounds;
-    bounds.left = r.Left;
-    bounds.top = r.Top;
-    bounds.right = r.Right;
-    bounds.bottom = r.Bottom;
     const HRESULT hr = controller->put_Bounds(bounds);
     if (FAILED(hr)) return hresultError("put_Bounds", hr);
     return Error::none();
 }
 
-Error webHost::getBounds(rect& r, bool& have) {
+Error webHost::getBounds(RECT& bounds, bool& have) {
     have = false;
     if (!controller) return Error::of("get_Bounds: the browser has no controller");
-    RECT bounds{};
     const HRESULT hr = controller->get_Bounds(&bounds);
     if (FAILED(hr)) return hresultError("get_Bounds", hr);
-    r.Left = bounds.left;
-    r.Top = bounds.top;
-    r.Right = bounds.right;
-    r.Bottom = bounds.bottom;
     have = true;
     return Error::none();
 }

@@ -1,5 +1,5 @@
 // The search itself, the repeat guard and the title text, all portable. The
-// Windows half (doSearch, showTab, updateTitle) is in search_win.cpp.
+// window half (doSearch, showTab, updateTitle) is the program's, in app/.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,3 @@ SearchOutcome acceptSearch(std::string_view editText, int64_t nowNs);
 
 // The window title for the current state.
 std::string titleText(bool loading);
-
-// Windows half.
-void doSearch();
-void showTab();
-void updateTitle(bool loading);

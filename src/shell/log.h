@@ -10,7 +10,11 @@
 #include <string_view>
 
 #include "shell/error.h"
-#include "shell/records.h"
+
+// A rectangle as %+v writes it, field for field like the window system's.
+struct rect {
+    int32_t Left, Top, Right, Bottom;
+};
 
 // One value handed to logf. The verbs decide how it is written:
 // %s and %v write texts unchanged, %d integers, %q quoted texts, %v errors and

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "shell/app.h"
+#include "shell/ui_win.h"
 #include "shell/log.h"
 #include "shell/paths.h"
 #include "shell/unicode.h"

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "shell/layout.h"
+#include "app/layout.h"
 
 static bool operator==(const box& a, const box& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

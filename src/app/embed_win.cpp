@@ -3,12 +3,12 @@
 #include <chrono>
 #include <exception>
 
+#include "app/app.h"
+#include "app/layout.h"
 #include "browser/page_script.h"
 #include "browser/web_message.h"
 #include "browser/webhost.h"
 #include "search/search.h"
-#include "shell/app.h"
-#include "shell/layout.h"
 #include "shell/log.h"
 
 webHost* browser = nullptr;
@@ -39,10 +39,11 @@ bool embedSteps(const std::string& folder) {
     browser = host;
     resizeView();
     host->setVisible(true);
-    rect bounds{};
+    RECT bounds{};
     bool haveBounds = false;
     const Error err = host->getBounds(bounds, haveBounds);
-    const rect* shown = haveBounds ? &bounds : nullptr;
+    const rect logged{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    const rect* shown = haveBounds ? &logged : nullptr;
     logf("browser bounds %+v (err=%v); page area top=%d width=%d height=%d", shown, err, pageTop, clientWidth,
          clientHeight - pageTop);
     showTab();

@@ -1,19 +1,12 @@
-// Process-wide handles and flags of the shell, and the small helpers through
-// which every text and window reaches the window system.
-#include "shell/app.h"
+// The small helpers through which every text and window reaches the window system.
+#include "shell/ui_win.h"
 
 #include <deque>
 
-#include "shell/records_win.h"
 #include "shell/unicode.h"
 
-std::string dataDir;
 HINSTANCE appInstance = nullptr;
-HWND mainWnd = nullptr, labelWnd = nullptr, editWnd = nullptr, searchBtn = nullptr, tabWnd = nullptr;
-HFONT uiFont = nullptr;
-WNDPROC origEditProc = nullptr;
-bool startupDone = false;
-bool windowClosed = false;
+HWND mainWnd = nullptr;
 
 // Owns every wide string handed to the window system. A deque never moves its
 // elements on push_back, and entries are never removed, so each pointer that
@@ -22,7 +15,7 @@ static std::deque<std::u16string> keepAlive;
 
 const wchar_t* pw(const std::string& text) {
     keepAlive.push_back(utf8ToUtf16(text));
-    return asWide(keepAlive.back().c_str());
+    return reinterpret_cast<const wchar_t*>(keepAlive.back().c_str());
 }
 
 void msgBox(const std::string& caption, const std::string& text, UINT flags) {
@@ -39,16 +32,16 @@ HWND createWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, 
 
 void registerClass(const std::string& className, WNDPROC proc, HBRUSH background) {
     HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
-    wndClassEx wc{};
-    wc.Size = sizeof(wndClassEx);
-    wc.WndProc = reinterpret_cast<void*>(proc);
-    wc.Instance = appInstance;
-    wc.Icon = icon;
-    wc.Cursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.Background = background;
-    wc.ClassName = reinterpret_cast<const char16_t*>(pw(className));
-    wc.IconSm = icon;
-    RegisterClassExW(reinterpret_cast<const WNDCLASSEXW*>(&wc));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = appInstance;
+    wc.hIcon = icon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = pw(className);
+    wc.hIconSm = icon;
+    RegisterClassExW(&wc);
 }
 
 std::string getText(HWND window) {

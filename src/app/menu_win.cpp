@@ -1,5 +1,5 @@
 // The menu bar and the About box.
-#include "shell/app.h"
+#include "app/app.h"
 
 HMENU buildMenu() {
     HMENU bar = CreateMenu();

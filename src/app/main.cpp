@@ -4,16 +4,21 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app/app.h"
+#include "app/layout.h"
 #include "browser/loader.h"
-#include "browser/webhost.h"
 #include "search/engines.h"
 #include "search/search.h"
-#include "shell/app.h"
-#include "shell/layout.h"
 #include "shell/log.h"
 #include "shell/paths.h"
-#include "shell/records_win.h"
 #include "shell/unicode.h"
+
+std::string dataDir;
+HWND labelWnd = nullptr, editWnd = nullptr, searchBtn = nullptr, tabWnd = nullptr;
+HFONT uiFont = nullptr;
+WNDPROC origEditProc = nullptr;
+bool startupDone = false;
+bool windowClosed = false;
 
 static std::string environmentVariable(const wchar_t* name) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -53,9 +58,9 @@ static void createControls() {
 
 static void insertTabs() {
     for (int i = 0; i < engineCount; i++) {
-        tcItem item{};
-        item.Mask = TCIF_TEXT;
-        item.PszText = reinterpret_cast<const char16_t*>(pw(engines[i].name));
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(pw(engines[i].name));
         SendMessageW(tabWnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
 }
@@ -69,8 +74,8 @@ static void setFont() {
 }
 
 static bool createMainWindow() {
-    initCommonControlsEx icc{sizeof(initCommonControlsEx), ICC_TAB_CLASSES};
-    InitCommonControlsEx(reinterpret_cast<const INITCOMMONCONTROLSEX*>(&icc));
+    const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES};
+    InitCommonControlsEx(&icc);
     registerClass(mainClassName, mainProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     box r = initialWindowRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
@@ -99,10 +104,10 @@ static bool createMainWindow() {
 }
 
 static void runMessageLoop() {
-    msg m{};
-    while (static_cast<int32_t>(GetMessageW(asMSG(&m), nullptr, 0, 0)) > 0) {
-        TranslateMessage(asMSG(&m));
-        DispatchMessageW(asMSG(&m));
+    MSG m{};
+    while (static_cast<int32_t>(GetMessageW(&m, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
     }
 }
 

@@ -1,9 +1,8 @@
 // Reading the screen's DPI and moving the controls and the browser into place.
+#include "app/app.h"
+#include "app/layout.h"
 #include "browser/webhost.h"
-#include "shell/app.h"
-#include "shell/layout.h"
 #include "shell/log.h"
-#include "shell/records_win.h"
 
 int64_t screenDPI() {
     HDC screen = GetDC(nullptr);
@@ -22,17 +21,17 @@ static void moveTo(HWND window, const box& b) {
 // being created (the tab control is created last) or while minimised.
 void layout() {
     if (!tabWnd) return;
-    rect client{};
-    GetClientRect(mainWnd, asRECT(&client));
-    if (client.Right <= 0 || client.Bottom <= 0) return;
-    controlPlacement p = placeControls(client.Right, client.Bottom);
+    RECT client{};
+    GetClientRect(mainWnd, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    controlPlacement p = placeControls(client.right, client.bottom);
     moveTo(labelWnd, p.label);
     moveTo(editWnd, p.edit);
     moveTo(searchBtn, p.button);
     moveTo(tabWnd, p.tabs);
     pageTop = p.pageTop;
-    clientWidth = client.Right;
-    clientHeight = client.Bottom;
+    clientWidth = client.right;
+    clientHeight = client.bottom;
     resizeView();
 }
 
@@ -42,8 +41,8 @@ void resizeView() {
     if (clientWidth <= 0) return;
     if (pageTop >= clientHeight) return;
     if (!browser->controller) return;
-    rect bounds{0, static_cast<int32_t>(pageTop), static_cast<int32_t>(clientWidth),
-                static_cast<int32_t>(clientHeight)};
+    const RECT bounds{0, static_cast<LONG>(pageTop), static_cast<LONG>(clientWidth),
+                      static_cast<LONG>(clientHeight)};
     Error err = browser->putBounds(bounds);
     if (err) logf("resize: PutBounds failed: %v", err);
 }

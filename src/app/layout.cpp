@@ -1,7 +1,7 @@
 // The arithmetic of the main window's arrangement. Every length is written for
 // 96 dpi and scaled on its own, so sums of scaled lengths round like the
 // controls that they describe.
-#include "shell/layout.h"
+#include "app/layout.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The search's window-system half: reading the edit box, navigating, the title.
 #include <chrono>
 
+#include "app/app.h"
 #include "browser/webhost.h"
 #include "search/engines.h"
 #include "search/search.h"
-#include "shell/app.h"
 #include "shell/log.h"
 
 static int64_t monotonicNow() {

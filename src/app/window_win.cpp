@@ -3,11 +3,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "app/app.h"
+#include "app/layout.h"
 #include "browser/webhost.h"
 #include "search/engines.h"
 #include "search/search.h"
-#include "shell/app.h"
-#include "shell/layout.h"
 #include "shell/log.h"
 
 static void onDestroy() {

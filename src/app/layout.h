@@ -29,7 +29,7 @@ box initialWindowRect(int64_t screenWidth, int64_t screenHeight);
 // Font height for 9 points at `dpi` (negative: a character height).
 int64_t fontHeight();
 
-// Windows half.
+// Windows half (layout_win.cpp).
 int64_t screenDPI();
 void layout();
 void resizeView();

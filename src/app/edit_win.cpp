@@ -1,7 +1,6 @@
 // The search box's procedure: Enter searches once per key press and never
 // reaches the edit control; Ctrl+A selects the whole text.
-#include "search/search.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 static constexpr LPARAM keyWasDown = 0x40000000;
 

@@ -1,17 +1,23 @@
-// Process-wide handles, flags and helpers of the application shell (Windows side).
+// The program's own process-wide state: the main window's controls, the
+// start-up flags, the identifiers, and the functions that tie the window, the
+// search and the browser together.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "shell/ui_win.h"
+
+struct webHost;
+
 extern std::string dataDir;
-extern HINSTANCE appInstance;
-extern HWND mainWnd, labelWnd, editWnd, searchBtn, tabWnd;
+extern HWND labelWnd, editWnd, searchBtn, tabWnd;
 extern HFONT uiFont;
 extern WNDPROC origEditProc;
 extern bool startupDone;
 extern bool windowClosed;
+extern webHost* browser;  // the one web view host, null until embedding has succeeded
 
 inline constexpr int idSearch = 1001;
 inline constexpr int idEdit = 1002;
@@ -28,15 +34,16 @@ inline constexpr const char* mainClassName = "QuorvanMain";
 inline constexpr const char* runtimeDownloadURL = "https://developer.microsoft.com/microsoft-edge/webview2/";
 inline constexpr const char* runtimeDownloadHostPath = "developer.microsoft.com/microsoft-edge/webview2";
 
-// UTF-8 to a NUL-terminated wide string owned by keepAlive until the process ends.
-const wchar_t* pw(const std::string& text);
-void msgBox(const std::string& caption, const std::string& text, UINT flags);
-HWND createWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
-                  int x, int y, int width, int height, HWND parent, HMENU menuOrId);
-void registerClass(const std::string& className, WNDPROC proc, HBRUSH background);
-std::string getText(HWND window);
-
+// The main window and its controls (window_win, edit_win, menu_win).
 LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HMENU buildMenu();
 void showAbout();
+
+// The search's window half (search_win).
+void doSearch();
+void showTab();
+void updateTitle(bool loading);
+
+// Putting the browser into the page area (embed_win).
+bool embedBrowser(const std::string& folder);
