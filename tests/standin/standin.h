@@ -72,3 +72,22 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
 void closeView(viewObject* view);
 // The controller's part of runCommand: raises AcceleratorKeyPressed.
 LRESULT acceleratorCommand(const void* data, DWORD size);
+// Hold mode: posts the window's close, then releases the environment's completion.
+LRESULT closeThenReleaseCommand(const void* data, DWORD size);
+// The references to the view that are not the stand-in's own queued work.
+LONG viewReferences(viewObject* view);
+
+// ---- What the host must give back (standin_accounting.cpp) ----
+
+// Starts watching the task-memory strings the stand-in hands out (once).
+void startAccounting();
+// Records a string handed out with CoTaskMemAlloc, which the host must free.
+void handedOut(void* memory, const std::wstring& text);
+// At process exit: a "fault" line for every string never freed, every handler
+// of the host still registered that holds more than the stand-in's reference,
+// and every runtime object the host holds more or less than once.
+void reportLeftovers();
+void checkHandlersAtExit();
+void checkReferencesAtExit();
+// With QUORVAN_STANDIN_MAIN_WINDOW=refuse: refuses the program's main window (once).
+void refuseMainWindowIfAsked();

@@ -6,6 +6,33 @@
 // Tokens are unique across every event of the process, as the runtime's are.
 static INT64 lastToken = 0;
 
+// Every handler list alive, for the check at exit.
+static std::vector<handlerList*>& allLists() {
+    static auto* lists = new std::vector<handlerList*>;  // outlives the objects that unregister from it
+    return *lists;
+}
+
+handlerList::handlerList() { allLists().push_back(this); }
+
+handlerList::~handlerList() {
+    std::erase(allLists(), this);
+    for (const auto& e : entries) e.handler->Release();
+}
+
+// A handler still registered at exit is held by the stand-in alone: the host
+// released its own reference once it had handed the handler over.
+void checkHandlersAtExit() {
+    for (const handlerList* list : allLists()) {
+        for (const auto& e : list->entries) {
+            const ULONG counted = e.handler->AddRef();
+            e.handler->Release();
+            if (counted != 2)
+                journal(std::string("fault ") + e.name + " handler has " + std::to_string(counted - 1) +
+                        " references at exit, only the stand-in's expected");
+        }
+    }
+}
+
 HRESULT addHandler(handlerList& list, const char* name, IUnknown* handler, const IID* handlerId,
                    EventRegistrationToken* token) {
     journal(std::string("add_") + name);
@@ -14,7 +41,7 @@ HRESULT addHandler(handlerList& list, const char* name, IUnknown* handler, const
     if (handlerId) checkHandler(handler, *handlerId, name);
     handler->AddRef();
     token->value = ++lastToken;
-    list.entries.push_back({token->value, handler});
+    list.entries.push_back({token->value, handler, name});
     return S_OK;
 }
 

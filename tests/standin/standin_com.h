@@ -45,19 +45,20 @@ struct eventArgs : comObject<Derived, Interface, interfaceId> {
 };
 
 // The host's handlers for one event, with their registration tokens.
+// Every list registers itself, so that the handlers still held at process
+// exit can be checked (checkHandlersAtExit).
 struct handlerList {
     struct entry {
         INT64 token;
         IUnknown* handler;
+        const char* name;
     };
     std::vector<entry> entries;
 
-    handlerList() = default;
+    handlerList();
     handlerList(const handlerList&) = delete;
     handlerList& operator=(const handlerList&) = delete;
-    ~handlerList() {
-        for (const auto& e : entries) e.handler->Release();
-    }
+    ~handlerList();
 };
 
 // add_X: checks the handler's COM manners, keeps a reference and hands out a token.
@@ -94,6 +95,15 @@ void raise(const handlerList& list, Sender* sender, Args* args, const char* name
 template <class Handler, class Sender, class Args>
 void raise(const handlerList& list, Sender* sender, Args* args, const char* name) {
     raise<Handler>(list, sender, args, name, [](const Args&) {});
+}
+
+// A property getter: journals "<name>" and hands out `value`.
+template <class Out, class Value>
+HRESULT answer(const char* name, Out* out, Value value) {
+    journal(name);
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
 }
 
 // Journals "<name>" and answers E_NOTIMPL: the slots the stand-in does not support.

@@ -18,35 +18,22 @@ struct acceleratorArgs final
     UINT key = 0;
     BOOL handled = FALSE;
 
+    UINT scanCode() const { return MapVirtualKeyW(key, MAPVK_VK_TO_VSC); }
+
     HRESULT STDMETHODCALLTYPE get_KeyEventKind(int* out) override {
-        journal("get_KeyEventKind");
-        if (!out) return E_POINTER;
-        *out = keyEventKindKeyDown;
-        return S_OK;
+        return answer("get_KeyEventKind", out, keyEventKindKeyDown);
     }
     HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
-        journal("get_VirtualKey");
-        if (!out) return E_POINTER;
-        *out = key;
-        return S_OK;
+        return answer("get_VirtualKey", out, key);
     }
     HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override {
-        journal("get_KeyEventLParam");
-        if (!out) return E_POINTER;
-        *out = static_cast<INT>(1 | (MapVirtualKeyW(key, MAPVK_VK_TO_VSC) << 16));
-        return S_OK;
+        return answer("get_KeyEventLParam", out, static_cast<INT>(1 | (scanCode() << 16)));
     }
     HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(physicalKeyStatus* out) override {
-        journal("get_PhysicalKeyStatus");
-        if (!out) return E_POINTER;
-        *out = {1, MapVirtualKeyW(key, MAPVK_VK_TO_VSC), FALSE, FALSE, FALSE, FALSE};
-        return S_OK;
+        return answer("get_PhysicalKeyStatus", out, physicalKeyStatus{1, scanCode(), FALSE, FALSE, FALSE, FALSE});
     }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
-        journal("get_Handled");
-        if (!out) return E_POINTER;
-        *out = handled;
-        return S_OK;
+        return answer("get_Handled", out, handled);
     }
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
         journal("put_Handled " + std::to_string(value ? 1 : 0));
@@ -264,6 +251,8 @@ static void completeController(environmentObject* env, HWND parent,
     controllerObject* controller = nullptr;
     if (setting(standin::modeVariable) == standin::modeControllerFails) {
         result = static_cast<HRESULT>(standin::controllerFailedCode);
+    } else if (!IsWindow(parent)) {
+        result = static_cast<HRESULT>(standin::invalidWindowCode);
     } else if (HWND page = createPageWindow(parent)) {
         controller = new controllerObject(env, parent, page);
         currentController = controller;
@@ -285,14 +274,26 @@ HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "ControllerCompleted");
     handler->AddRef();
     AddRef();
+    if (setting(standin::modeVariable) == standin::modeCloseBeforeController) {
+        journal("event close posted");
+        PostMessageW(parent, WM_CLOSE, 0, 0);
+    }
     post([this, parent, handler] { completeController(this, parent, handler); });
     return S_OK;
 }
 
+// What a held environment completion reports when released (closeThenRelease may change it).
+static HRESULT heldEnvironmentResult = S_OK;
+
 static void completeEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    if (setting(standin::modeVariable) == standin::modeEnvironmentFails) {
-        journal("event EnvironmentCompleted " + hex(standin::environmentFailedCode));
-        handler->Invoke(static_cast<HRESULT>(standin::environmentFailedCode), nullptr);
+    HRESULT failure = S_OK;
+    if (setting(standin::modeVariable) == standin::modeEnvironmentFails)
+        failure = static_cast<HRESULT>(standin::environmentFailedCode);
+    else if (setting(standin::modeVariable) == standin::modeHold)
+        failure = heldEnvironmentResult;
+    if (FAILED(failure)) {
+        journal("event EnvironmentCompleted " + hex(static_cast<uint32_t>(failure)));
+        handler->Invoke(failure, nullptr);
     } else {
         auto* env = new environmentObject;
         journal("event EnvironmentCompleted " + hex(S_OK));
@@ -316,6 +317,7 @@ static bool delayOf(const std::wstring& mode, UINT& ms) {
 
 HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     ensureControlWindow();
+    startAccounting();
     HRESULT availability = runtimeAvailability();
     if (FAILED(availability)) return availability;
 
@@ -325,7 +327,7 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool delayed = delayOf(mode, delay);
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
-                 mode == standin::modeControllerFails;
+                 mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController;
     if (!known) {
         journal("fault unknown mode " + narrow(mode.c_str()));
         return E_INVALIDARG;
@@ -343,4 +345,32 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     else if (mode != standin::modeNever)
         post(complete);
     return S_OK;
+}
+
+LRESULT closeThenReleaseCommand(const void* data, DWORD size) {
+    standin::closeThenReleaseRequest request;
+    if (size != sizeof request) return standin::commandNotApplicable;
+    memcpy(&request, data, sizeof request);
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    heldEnvironmentResult = static_cast<HRESULT>(request.environmentResult);
+    // Both go through the thread's queue, in this order: the close is dispatched first.
+    if (!PostMessageW(window, WM_CLOSE, 0, 0)) return standin::commandNotApplicable;
+    journal("event close posted");
+    return releaseHeld() ? standin::commandDone : standin::commandNotApplicable;
+}
+
+void checkReferencesAtExit() {
+    // Once the controller exists, its creation is over and the host holds
+    // exactly one reference to each runtime object it keeps; the stand-in
+    // holds the view's and the environment's (through the controller).
+    controllerObject* controller = currentController;
+    if (!controller) return;
+    auto expect = [](const char* name, LONG refs, LONG wanted) {
+        if (refs != wanted)
+            journal(std::string("fault ") + name + " has " + std::to_string(refs) + " references at exit, " +
+                    std::to_string(wanted) + " expected");
+    };
+    expect("controller", controller->refs, 1);
+    expect("environment", controller->environment->refs, 2);
+    expect("web view", viewReferences(controller->view), 2);
 }

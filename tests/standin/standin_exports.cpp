@@ -80,11 +80,36 @@
 
 HINSTANCE standinModule = nullptr;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// At the process's end (reserved is set), what the host never gave back is reported.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         standinModule = instance;
+    } else if (reason == DLL_PROCESS_DETACH && reserved) {
+        reportLeftovers();
     }
     return TRUE;
+}
+
+static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+        const LPCWSTR cls = create->lpcs->lpszClass;
+        // A class may be named by its atom (a value below 0x10000) instead of a string.
+        if (!IS_INTRESOURCE(cls) && CompareStringOrdinal(cls, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
+            journal("event main window refused");
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void refuseMainWindowIfAsked() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (setting(standin::mainWindowVariable) != standin::refuseMainWindow) return;
+    if (!SetWindowsHookExW(WH_CBT, refuseMainWindowHook, nullptr, GetCurrentThreadId()))
+        journal("fault stand-in could not hook window creation: error " + std::to_string(GetLastError()));
 }
 
 // " browser=<folder>" when the caller names a browser folder, which the program never does.
@@ -96,6 +121,8 @@ extern "C" HRESULT STDMETHODCALLTYPE GetAvailableCoreWebView2BrowserVersionStrin
                                                                                   LPWSTR* versionInfo) {
     journal("GetAvailableCoreWebView2BrowserVersionString" + browserFolderNote(browserExecutableFolder));
     ensureControlWindow();
+    startAccounting();
+    refuseMainWindowIfAsked();
     if (!versionInfo) return E_POINTER;
     *versionInfo = nullptr;
     HRESULT availability = runtimeAvailability();

@@ -16,6 +16,7 @@ inline constexpr const wchar_t* versionVariable = L"QUORVAN_STANDIN_VERSION";   
 inline constexpr const wchar_t* modeVariable = L"QUORVAN_STANDIN_MODE";              // see below
 inline constexpr const wchar_t* navigationVariable = L"QUORVAN_STANDIN_NAVIGATION";  // auto | manual
 inline constexpr const wchar_t* journalVariable = L"QUORVAN_STANDIN_JOURNAL";        // journal file path
+inline constexpr const wchar_t* mainWindowVariable = L"QUORVAN_STANDIN_MAIN_WINDOW";  // refuse: see below
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -25,6 +26,15 @@ inline constexpr const wchar_t* modeHold = L"hold";
 inline constexpr const wchar_t* modeRefuse = L"refuse";
 inline constexpr const wchar_t* modeEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* modeControllerFails = L"controller-fail";
+// The parent window's close is posted just before the controller's completion,
+// which then finds the window gone and fails with invalidWindowCode.
+inline constexpr const wchar_t* modeCloseBeforeController = L"close-before-controller";
+
+// QUORVAN_STANDIN_MAIN_WINDOW=refuse: from the first call into the stand-in on,
+// the creation of a window of class mainClass on that thread is refused (a
+// CBT hook), as when the system cannot create the program's main window.
+inline constexpr const wchar_t* refuseMainWindow = L"refuse";
+inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 
 inline constexpr const wchar_t* defaultVersion = L"120.0.2210.91";
 
@@ -34,6 +44,7 @@ inline constexpr uint32_t runtimeFailingCode = 0x80004005;      // version query
 inline constexpr uint32_t refusedCode = 0x80070005;             // environment creation refused at once
 inline constexpr uint32_t environmentFailedCode = 0x8007139F;   // environment completion failing
 inline constexpr uint32_t controllerFailedCode = 0x80004004;    // controller completion failing
+inline constexpr uint32_t invalidWindowCode = 0x80070578;       // creation on a window that no longer exists
 inline constexpr int failedNavigationStatus = 2;                // web error status of a failed navigation
 
 // The page area: a child window of the controller's parent showing the address.
@@ -55,7 +66,17 @@ enum command : uint32_t {
     pressAcceleratorKey = 7,     // payload: 4-byte virtual key code
     deliverMessageFile = 8,      // payload: UTF-16LE path of a file whose bytes are the UTF-8 text
                                  // (for messages larger than a window message carries across processes)
+    requestNewWindow = 9,        // payload: UTF-8 address the page asks to open in a new window
     releaseEnvironment = 10,     // hold mode: deliver the environment's completion now
+    closeThenRelease = 11,       // hold mode: payload closeThenReleaseRequest; posts WM_CLOSE to the
+                                 // window, then the environment's completion, so the close comes first
+    reloadRepeatedly = 12,       // payload: 4-byte count; the page reloads itself that many times,
+                                 // each reload completing (NavigationCompleted) before the next
+};
+
+struct closeThenReleaseRequest {
+    uint64_t window;             // the window to close (an HWND)
+    uint32_t environmentResult;  // the HRESULT the environment's completion then reports
 };
 inline constexpr intptr_t commandDone = 1;
 inline constexpr intptr_t commandNotApplicable = 2;

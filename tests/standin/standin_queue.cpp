@@ -141,6 +141,7 @@ LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size) {
         journal("event release requested");
         return releaseHeld() ? standin::commandDone : standin::commandNotApplicable;
     }
+    if (command == standin::closeThenRelease) return closeThenReleaseCommand(data, size);
     if (command == standin::pressAcceleratorKey) return acceleratorCommand(data, size);
     if (!currentView) return standin::commandNotApplicable;
     return viewCommand(currentView, command, data, size);

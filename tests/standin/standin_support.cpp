@@ -64,6 +64,7 @@ HRESULT outString(const std::wstring& text, LPWSTR* out) {
     *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (!*out) return E_OUTOFMEMORY;
     memcpy(*out, text.c_str(), bytes);
+    handedOut(*out, text);
     return S_OK;
 }
 

@@ -86,22 +86,13 @@ struct permissionArgs final
         return outString(uri, out);
     }
     HRESULT STDMETHODCALLTYPE get_PermissionKind(int* out) override {
-        journal("get_PermissionKind");
-        if (!out) return E_POINTER;
-        *out = 2;  // the camera
-        return S_OK;
+        return answer("get_PermissionKind", out, 2);  // the camera
     }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        journal("get_IsUserInitiated");
-        if (!out) return E_POINTER;
-        *out = TRUE;
-        return S_OK;
+        return answer("get_IsUserInitiated", out, TRUE);
     }
     HRESULT STDMETHODCALLTYPE get_State(int* out) override {
-        journal("get_State");
-        if (!out) return E_POINTER;
-        *out = state;
-        return S_OK;
+        return answer("get_State", out, state);
     }
     HRESULT STDMETHODCALLTYPE put_State(int value) override {
         journal("put_State " + std::to_string(value));
@@ -115,12 +106,48 @@ struct permissionArgs final
     }
 };
 
+struct newWindowArgs final
+    : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
+                IID_ICoreWebView2NewWindowRequestedEventArgs> {
+    std::wstring uri;
+    BOOL handled = FALSE;
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        journal("get_Uri");
+        return outString(uri, out);
+    }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return unsupported("put_NewWindow"); }
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override {
+        return answer("get_NewWindow", out, nullptr);
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        journal("put_Handled " + std::to_string(value ? 1 : 0));
+        handled = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+        return answer("get_Handled", out, handled);
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        return answer("get_IsUserInitiated", out, TRUE);
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        if (out) *out = nullptr;
+        return unsupported("GetDeferral");
+    }
+    HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
+        if (out) *out = nullptr;
+        return unsupported("get_WindowFeatures");
+    }
+};
+
 struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
     HWND page;
     bool closed = false;
     std::wstring source;
     std::deque<UINT64> pending;  // navigations not yet completed, oldest first
     UINT64 lastNavigation = 0;
+    LONG queuedCompletions = 0;  // references held by navigations completing through the queue
     std::vector<std::pair<std::wstring, std::wstring>> scripts;  // id, script
     unsigned lastScript = 0;
     handlerList navigationStarting, contentLoading, sourceChanged, historyChanged, navigationCompleted,
@@ -158,6 +185,24 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         raise<ICoreWebView2WebMessageReceivedEventHandler>(webMessageReceived, this, args, "WebMessageReceived");
     }
 
+    // A page reloading itself: each reload is a navigation of the current
+    // address that completes at once.
+    void reload(uint32_t times) {
+        for (uint32_t i = 0; i < times; ++i) {
+            pending.push_back(++lastNavigation);
+            finishNavigation(true);
+        }
+    }
+
+    void requestNewWindow(std::wstring uri) {
+        auto* args = new newWindowArgs;
+        args->uri = std::move(uri);
+        raise<ICoreWebView2NewWindowRequestedEventHandler>(
+            newWindowRequested, this, args, "NewWindowRequested", [](const newWindowArgs& answered) {
+                journal("event NewWindowRequested handled=" + std::to_string(answered.handled ? 1 : 0));
+            });
+    }
+
     void requestPermission(std::wstring uri) {
         auto* args = new permissionArgs;
         args->uri = std::move(uri);
@@ -185,7 +230,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         pending.push_back(++lastNavigation);
         if (setting(standin::navigationVariable) != L"manual") {
             AddRef();
+            ++queuedCompletions;
             post([this] {
+                --queuedCompletions;
                 finishNavigation(true);
                 Release();
             });
@@ -341,7 +388,8 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE Stop() override { return unsupported("Stop"); }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
-        return addHandler(newWindowRequested, "NewWindowRequested", asUnknown(handler), nullptr, token);
+        return addHandler(newWindowRequested, "NewWindowRequested", handler,
+                          &IID_ICoreWebView2NewWindowRequestedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
         return removeHandler(newWindowRequested, "NewWindowRequested", token);
@@ -411,6 +459,10 @@ ICoreWebView2* viewInterface(viewObject* view) {
     return view;
 }
 
+LONG viewReferences(viewObject* view) {
+    return view->refs - view->queuedCompletions;
+}
+
 void closeView(viewObject* view) {
     view->closed = true;
     view->page = nullptr;
@@ -443,6 +495,16 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
         case standin::requestPermission:
             view->requestPermission(widen(std::string_view(bytes, size)));
             return standin::commandDone;
+        case standin::requestNewWindow:
+            view->requestNewWindow(widen(std::string_view(bytes, size)));
+            return standin::commandDone;
+        case standin::reloadRepeatedly: {
+            uint32_t times;
+            if (size != sizeof times) return standin::commandNotApplicable;
+            memcpy(&times, bytes, sizeof times);
+            view->reload(times);
+            return standin::commandDone;
+        }
     }
     return standin::commandNotApplicable;
 }
