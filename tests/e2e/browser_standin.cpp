@@ -61,10 +61,21 @@ std::optional<LRESULT> deliverMessageFile(HWND page, const std::wstring& path) {
     return command(page, standin::deliverMessageFile, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
 }
 
-bool releaseEnvironment(const App& app) {
+// The stand-in's control window in the program, or null.
+static HWND controlWindow(const App& app) {
     const auto windows = messageWindows(app.pid(), standin::controlClass);
-    if (windows.size() != 1) return false;
-    return command(windows[0], standin::releaseEnvironment) == standin::commandDone;
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
+bool releaseEnvironment(const App& app) {
+    HWND control = controlWindow(app);
+    return control && command(control, standin::releaseEnvironment) == standin::commandDone;
+}
+
+bool closeThenRelease(const App& app, HWND window, uint32_t environmentResult) {
+    HWND control = controlWindow(app);
+    const standin::closeThenReleaseRequest request{reinterpret_cast<uintptr_t>(window), environmentResult};
+    return control && command(control, standin::closeThenRelease, &request, sizeof request) == standin::commandDone;
 }
 
 bool clickTab(HANDLE process, HWND tabs, int index) {

@@ -38,6 +38,9 @@ std::optional<LRESULT> deliverMessage(HWND page, std::u16string_view utf16);
 std::optional<LRESULT> deliverMessageFile(HWND page, const std::wstring& path);
 // Hold mode: lets the environment's completion arrive.
 bool releaseEnvironment(const e2e::App& app);
+// Hold mode: has the stand-in post `window`'s close and then the environment's
+// completion with `environmentResult`, so the program handles the close first.
+bool closeThenRelease(const e2e::App& app, HWND window, uint32_t environmentResult);
 
 // Selects a tab as the user does, with a click on it: the tab control then
 // notifies the program itself (WM_NOTIFY is not carried across processes by Wine).

@@ -301,6 +301,9 @@ struct ControlInfo {
     std::wstring classModule;
     DWORD classModuleMajor = 0;
     DWORD classModuleMinor = 0;
+    // For a static control showing an icon, which of the system's icons:
+    // "information", "error", "warning", "question", "none" or "other"; else empty.
+    std::string icon;
 };
 struct ProbedWindow {
     HWND window = nullptr;
@@ -312,10 +315,16 @@ struct ProbedWindow {
 };
 struct ProbeReport {
     bool dpiAware = false;  // IsProcessDPIAware inside the program
+    // Read inside the process: its committed private memory (what Windows
+    // calls private bytes), and the bytes in use in its heaps.
+    std::optional<uint64_t> privateBytes;
+    std::optional<uint64_t> heapBytes;
     std::vector<ProbedWindow> windows;
     const ProbedWindow* find(HWND window) const;
 };
 std::optional<ProbeReport> probe(const App& app, Duration timeout = defaultWait);
+// The icon of an open message box of the program (ControlInfo::icon), read inside it; empty when unknown.
+std::string messageBoxIcon(const App& app, HWND box);
 // The report's text form, as the probe writes it (exposed for its parser's sake).
 std::optional<ProbeReport> parseProbeReport(const std::string& text);
 

@@ -76,6 +76,9 @@ std::optional<ProbeReport> parseProbeReport(const std::string& text) {
             ProbedWindow* current = report.windows.empty() ? nullptr : &report.windows.back();
             if (kind == "process" && f.size() == 2) {
                 report.dpiAware = f[1] == "1";
+            } else if (kind == "memory" && f.size() == 3) {
+                report.privateBytes = number(f[1]);
+                report.heapBytes = number(f[2]);
             } else if (kind == "window" && f.size() == 3) {
                 ProbedWindow w;
                 w.window = handle(f[1]);
@@ -106,6 +109,8 @@ std::optional<ProbeReport> parseProbeReport(const std::string& text) {
                              static_cast<BYTE>(number(f[5])), static_cast<BYTE>(number(f[6])), wide(unescaped(f[7]))};
             } else if (kind == "nofont" && f.size() == 2 && current) {
                 current->controls[handle(f[1])].font.reset();
+            } else if (kind == "icon" && f.size() == 3 && current) {
+                current->controls[handle(f[1])].icon = f[2];
             } else if (kind == "end" && f.size() == 1) {
                 ended = true;
             } else {
@@ -143,6 +148,15 @@ std::optional<ProbeReport> probe(const App& app, Duration timeout) {
     auto text = readFile(report);
     if (!text) return std::nullopt;
     return parseProbeReport(*text);
+}
+
+std::string messageBoxIcon(const App& app, HWND box) {
+    const auto report = probe(app);
+    const ProbedWindow* window = report ? report->find(box) : nullptr;
+    if (!window) return "";
+    for (const auto& [control, info] : window->controls)
+        if (!info.icon.empty()) return info.icon;
+    return "";
 }
 
 }  // namespace e2e

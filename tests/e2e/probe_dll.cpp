@@ -6,6 +6,7 @@
 // The report is UTF-8, one record per line, fields separated by tabs, texts
 // escaped (\\ \t \n \r), window handles in decimal:
 //   process  <dpi aware 0|1>
+//   memory   <private bytes> <heap bytes>: committed memory private to the process; bytes in use in its heaps
 //   window   <hwnd> <class name>
 //   class    <style> <background> <stock icon 0|1> <stock small icon 0|1> <stock arrow 0|1> <menu name 0|1>
 //   menu     <has a menu 0|1>
@@ -13,12 +14,14 @@
 //   control  <hwnd> <major> <minor> <file>: DllGetVersion and file of the module with the class's window procedure
 //   font     <hwnd> <height> <weight> <charset> <quality> <pitch and family> <face>
 //   nofont   <hwnd>
+//   icon     <hwnd> <information|error|warning|question|none|other>: a static control showing an icon
 //   end
 #include <windows.h>
 
 #include <shlwapi.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,27 @@ void reportMenu(std::string& out, HMENU menu, int depth) {
     }
 }
 
+// Which of the system's message-box icons a static icon control shows. The
+// shared system icons are one handle per process, so they compare here, inside it.
+std::string iconName(HICON icon) {
+    if (!icon) return "none";
+    const std::pair<LPCWSTR, const char*> known[] = {{IDI_INFORMATION, "information"}, {IDI_ERROR, "error"},
+                                                     {IDI_WARNING, "warning"},         {IDI_QUESTION, "question"}};
+    for (const auto& [id, name] : known)
+        if (LoadIconW(nullptr, id) == icon) return name;
+    return "other";
+}
+
+void reportIcon(std::string& out, HWND control) {
+    wchar_t name[16] = L"";
+    GetClassNameW(control, name, 16);
+    if (CompareStringOrdinal(name, -1, L"Static", -1, TRUE) != CSTR_EQUAL) return;
+    if ((GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return;
+    DWORD_PTR icon = 0;
+    SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_NORMAL, 5000, &icon);
+    record(out, {"icon", handle(control), iconName(reinterpret_cast<HICON>(icon))});
+}
+
 void reportControl(std::string& out, HWND control) {
     // The module whose code is the class's window procedure: the class's own
     // module handle is not told reliably for system-registered classes.
@@ -105,6 +129,7 @@ void reportControl(std::string& out, HWND control) {
     } else {
         record(out, {"nofont", handle(control)});
     }
+    reportIcon(out, control);
 }
 
 void reportWindow(std::string& out, HWND window) {
@@ -134,9 +159,44 @@ void reportWindow(std::string& out, HWND window) {
         reinterpret_cast<LPARAM>(&out));
 }
 
+// What Windows reports as a process's private bytes (PrivateUsage): its
+// committed memory that no other process shares, summed over the address
+// space. Wine's GetProcessMemoryInfo leaves PrivateUsage at 0, so it is
+// counted here region by region.
+unsigned long long privateBytes() {
+    unsigned long long total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
+// The bytes allocated and not yet freed in every heap of the process: what
+// the program keeps, without the pages that heaps and threads hold in reserve
+// (those make the private bytes above vary by megabytes from one reading to
+// the next under Wine, even when nothing is kept).
+unsigned long long heapBytesInUse() {
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    unsigned long long total = 0;
+    for (HANDLE heap : heaps) {
+        if (!HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+        HeapUnlock(heap);
+    }
+    return total;
+}
+
 DWORD WINAPI probe(void*) {
     std::string out;
     record(out, {"process", IsProcessDPIAware() ? "1" : "0"});
+    record(out, {"memory", number(privateBytes()), number(heapBytesInUse())});
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             DWORD pid = 0;

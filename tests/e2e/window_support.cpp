@@ -96,8 +96,8 @@ bool runInside(const App& app, void* function, void* argument) {
 
 const wchar_t* const insideDllName = L"window_inside.dll";
 
-// The sender's entry point inside the program, loading the DLL there first when needed.
-void* insideSender(const App& app) {
+// An entry point of the inside DLL in the program, loading the DLL there first when needed.
+void* insideFunction(const App& app, const char* function) {
     const std::wstring path = buildOutput("QUORVAN_WINDOW_INSIDE_DLL");
     static HMODULE local = LoadLibraryW(path.c_str());
     if (!local) return nullptr;
@@ -108,13 +108,13 @@ void* insideSender(const App& app) {
         if (!loadLibrary || !name.write(path.c_str(), bytes) || !runInside(app, loadLibrary, name.address()))
             return nullptr;
     }
-    return remoteFunction(app.pid(), local, insideDllName, "sendFromInside");
+    return remoteFunction(app.pid(), local, insideDllName, function);
 }
 
 }  // namespace
 
 std::optional<LRESULT> notifyFromInside(const App& app, HWND target, HWND from, UINT_PTR id, UINT code) {
-    void* sender = insideSender(app);
+    void* sender = insideFunction(app, "sendFromInside");
     if (!sender) return std::nullopt;
     constexpr size_t headerAt = (sizeof(InsideRequest) + 15) & ~size_t{15};
     RemoteMemory memory(app.process(), headerAt + sizeof(NMHDR));
@@ -126,6 +126,17 @@ std::optional<LRESULT> notifyFromInside(const App& app, HWND target, HWND from, 
     InsideRequest answered{};
     if (!memory.read(&answered, sizeof answered) || !answered.delivered) return std::nullopt;
     return answered.result;
+}
+
+std::optional<bool> killTimerFromInside(const App& app, HWND window, UINT_PTR timerId) {
+    void* killer = insideFunction(app, "killTimerInside");
+    if (!killer) return std::nullopt;
+    RemoteMemory memory(app.process(), sizeof(KillTimerRequest));
+    const KillTimerRequest request{window, timerId, FALSE, FALSE};
+    if (!memory.write(&request, sizeof request) || !runInside(app, killer, memory.address())) return std::nullopt;
+    KillTimerRequest answered{};
+    if (!memory.read(&answered, sizeof answered) || !answered.ran) return std::nullopt;
+    return answered.killed != FALSE;
 }
 
 bool selectTabFromInside(const App& app, HWND tabs, int index) {

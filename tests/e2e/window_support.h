@@ -61,6 +61,9 @@ std::optional<LRESULT> notifyFromInside(const App& app, HWND target, HWND from, 
 // Selects a tab as a click on it does: TCN_SELCHANGING to the strip's parent,
 // TCM_SETCURSEL, then TCN_SELCHANGE; the keyboard focus stays where it is.
 bool selectTabFromInside(const App& app, HWND tabs, int index);
+// KillTimer(window, timerId) called on the window's own thread inside the
+// program: whether a timer was there to kill; nullopt when the call was not made.
+std::optional<bool> killTimerFromInside(const App& app, HWND window, UINT_PTR timerId);
 
 bool setText(HWND window, const std::wstring& text);  // WM_SETTEXT, as pasting the whole text would
 // Enter as the keyboard delivers it: key down, the carriage-return character, key up.
