@@ -26,11 +26,15 @@ struct webHost {
     ICoreWebView2* view = nullptr;
     HWND parent = nullptr;  // the window the browser is embedded in
     bool ready = false;     // the controller and its subscriptions are in place
+    // Why start-up was interrupted, when a creation step failed after the
+    // parent window was gone; the wait then ends as on the quit message.
+    std::string interruption;
 
     // Creates the environment and the controller on `parent`, dispatching the
     // thread's messages while it waits. False when the loader cannot be reached
-    // or creation is refused at once. A failed completion ends the process with
-    // status 1; a quit message during the wait throws embedAborted.
+    // or creation is refused at once. A failed creation step ends the process
+    // with status 1 while `parent` exists; a quit message during the wait, or a
+    // failed step once `parent` is gone, throws embedAborted.
     bool embed(HWND parent);
 
     void addScript(const std::string& script);

@@ -103,6 +103,9 @@ using webResourceHandler =
 using navigationCompletedHandler =
     comHandler<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
                webHost, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+using newWindowHandler =
+    comHandler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler, webHost,
+               ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using acceleratorKeyHandler =
     comHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
                webHost, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
@@ -142,26 +145,53 @@ void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navi
     if (host.onNavigationCompleted) host.onNavigationCompleted();
 }
 
+// A page's new window stays in the page area: the request is always handled,
+// so the runtime never opens a window of its own, and an address to show is
+// shown in this view. "about:blank" is how scripts open a window to write
+// into; there is nothing to show for it.
+void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (!args) return;
+    coTaskString uri;
+    const HRESULT hr = args->get_Uri(&uri.text);
+    args->put_Handled(TRUE);
+    if (FAILED(hr) || !uri.text || !*uri.text) return;
+    if (CompareStringOrdinal(uri.text, -1, L"about:blank", -1, TRUE) == CSTR_EQUAL) return;
+    if (host.view) host.view->Navigate(uri.text);
+}
+
 // Keys stay with the browser: Handled is left as it is.
 void onAcceleratorKeyPressed(webHost&, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*) {}
 
+// A creation step failed. While the parent window exists the runtime is
+// broken and the program cannot go on. Once the window is gone (closed while
+// the browser started, its close dispatched before this completion), the
+// failure is only the consequence of that close (typically 0x80070578, an
+// invalid window handle): start-up was interrupted, as by the quit message.
+void creationFailed(webHost& host, const char* what, HRESULT hr) {
+    if (IsWindow(host.parent)) exitWith(what, hr);
+    host.interruption = std::string("browser start-up interrupted: the window was closed (") + what + hex8(hr) + ")";
+}
+
 void onEnvironmentCompleted(webHost& host, HRESULT code, ICoreWebView2Environment* environment) {
-    if (FAILED(code) || !environment) exitWith("Creating environment failed with ", FAILED(code) ? code : E_POINTER);
+    if (FAILED(code) || !environment)
+        return creationFailed(host, "Creating environment failed with ", FAILED(code) ? code : E_POINTER);
     environment->AddRef();
     host.environment = environment;
     controllerCompletedHandler* handler = new controllerCompletedHandler(onControllerCompleted, host);
     const HRESULT hr = environment->CreateCoreWebView2Controller(host.parent, handler);
     handler->Release();
-    if (FAILED(hr)) exitWith("Creating controller failed with ", hr);
+    if (FAILED(hr)) creationFailed(host, "Creating controller failed with ", hr);
 }
 
 void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller* controller) {
-    if (FAILED(code) || !controller) exitWith("Creating controller failed with ", FAILED(code) ? code : E_POINTER);
+    if (FAILED(code) || !controller)
+        return creationFailed(host, "Creating controller failed with ", FAILED(code) ? code : E_POINTER);
     controller->AddRef();
     host.controller = controller;
     ICoreWebView2* view = nullptr;
     const HRESULT hr = controller->get_CoreWebView2(&view);
-    if (FAILED(hr) || !view) exitWith("Creating controller failed with ", FAILED(hr) ? hr : E_POINTER);
+    if (FAILED(hr) || !view)
+        return creationFailed(host, "Creating controller failed with ", FAILED(hr) ? hr : E_POINTER);
     host.view = view;
 
     subscribe<webMessageHandler>(host, view, &ICoreWebView2::add_WebMessageReceived, onWebMessageReceived);
@@ -169,6 +199,7 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     subscribe<webResourceHandler>(host, view, &ICoreWebView2::add_WebResourceRequested, onWebResourceRequested);
     subscribe<navigationCompletedHandler>(host, view, &ICoreWebView2::add_NavigationCompleted,
                                           onNavigationCompletedEvent);
+    subscribe<newWindowHandler>(host, view, &ICoreWebView2::add_NewWindowRequested, onNewWindowRequested);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
     host.ready = true;
@@ -176,10 +207,12 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
 
 // Blocks in the thread's message queue, dispatching everything (the window
 // keeps working and the runtime's completions arrive this way) until the
-// controller is ready. The quit message means the window is gone.
+// controller is ready. The quit message means the window is gone, and so
+// does a creation step that failed after it.
 void waitUntilReady(const webHost& host) {
     MSG m;
     while (!host.ready) {
+        if (!host.interruption.empty()) throw embedAborted{host.interruption};
         const BOOL got = GetMessageW(&m, nullptr, 0, 0);
         if (got == 0) throw embedAborted{"browser start-up interrupted: the window was closed"};
         if (got == -1) throw embedAborted{"browser start-up interrupted: the thread's messages could not be read"};
