@@ -47,7 +47,7 @@ static void showRuntimeMissing() {
 // The four controls are placed by the first layout; they start at 0, 0, 10 by 10.
 static void createControls() {
     auto child = [](const char* cls, const char* text, DWORD exStyle, DWORD style, int id) {
-        return createWindow(exStyle, pw(cls), pw(text), style, 0, 0, 10, 10, mainWnd,
+        return createWindow(exStyle, wideText(cls).c_str(), wideText(text).c_str(), style, 0, 0, 10, 10, mainWnd,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
     };
     labelWnd = child("STATIC", "Search:", 0, 0x50000200, idLabel);
@@ -60,7 +60,8 @@ static void insertTabs() {
     for (int i = 0; i < engineCount; i++) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(pw(engines[i].name));
+        std::wstring name = wideText(engines[i].name);
+        item.pszText = name.data();
         SendMessageW(tabWnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
 }
@@ -68,7 +69,7 @@ static void insertTabs() {
 static void setFont() {
     uiFont = CreateFontW(static_cast<int>(fontHeight()), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, pw("Segoe UI"));
+                         DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
     for (HWND control : {labelWnd, editWnd, searchBtn, tabWnd})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont), 1);
 }
@@ -80,9 +81,8 @@ static bool createMainWindow() {
 
     box r = initialWindowRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     const wchar_t* className = pw(mainClassName);
-    const wchar_t* title = pw(baseTitle);
     HMENU menu = buildMenu();
-    mainWnd = createWindow(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, static_cast<int>(r.x),
+    mainWnd = createWindow(0, className, wideText(baseTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, static_cast<int>(r.x),
                            static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height), nullptr,
                            menu);
     if (!mainWnd) {
@@ -134,7 +134,7 @@ static void run() {
     if (!createMainWindow()) return;
 
     SetTimer(mainWnd, startupTimer, 45000, nullptr);
-    SetWindowTextW(mainWnd, pw(std::string(baseTitle) + "  -  starting browser..."));
+    SetWindowTextW(mainWnd, wideText(std::string(baseTitle) + "  -  starting browser...").c_str());
     bool ready = embedBrowser(dataDir);
     if (windowClosed) return;
     KillTimer(mainWnd, startupTimer);

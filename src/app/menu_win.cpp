@@ -4,12 +4,12 @@
 HMENU buildMenu() {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
-    AppendMenuW(file, MF_STRING, idExit, pw("E&xit"));
+    AppendMenuW(file, MF_STRING, idExit, L"E&xit");
     HMENU help = CreatePopupMenu();
-    AppendMenuW(help, MF_STRING, idViewLog, pw("&View log file"));
-    AppendMenuW(help, MF_STRING, idAbout, pw("&About Quorvan..."));
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), pw("&File"));
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), pw("&Help"));
+    AppendMenuW(help, MF_STRING, idViewLog, L"&View log file");
+    AppendMenuW(help, MF_STRING, idAbout, L"&About Quorvan...");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
     return bar;
 }
 

@@ -30,5 +30,5 @@ void showTab() {
 }
 
 void updateTitle(bool loading) {
-    SetWindowTextW(mainWnd, pw(titleText(loading)));
+    SetWindowTextW(mainWnd, wideText(titleText(loading)).c_str());
 }

@@ -85,8 +85,6 @@ static decltype(&ShellExecuteW) shellExecute() {
 
 void openLogFile() {
     if (logPath.empty()) return;
-    const wchar_t* operation = pw("open");
-    const wchar_t* file = pw("notepad.exe");
-    const wchar_t* parameters = pw(logPath);
-    if (auto open = shellExecute()) open(nullptr, operation, file, parameters, nullptr, SW_SHOW);
+    if (auto open = shellExecute())
+        open(nullptr, L"open", L"notepad.exe", wideText(logPath).c_str(), nullptr, SW_SHOW);
 }

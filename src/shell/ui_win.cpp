@@ -8,9 +8,19 @@
 HINSTANCE appInstance = nullptr;
 HWND mainWnd = nullptr;
 
-// Owns every wide string handed to the window system. A deque never moves its
-// elements on push_back, and entries are never removed, so each pointer that
-// pw returns stays valid until the process ends, however long Windows keeps it.
+std::wstring wideText(const std::string& text) {
+    const std::u16string units = utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+// Owns the wide strings that the window system may go on pointing to after
+// the call that received them: only the main window's class name, given to
+// RegisterClassExW and then to CreateWindowExW. Everything else the window
+// system copies (window and control texts, message boxes, menu and tab
+// labels, the font's face name), so those are passed as temporaries: a store
+// that kept them would grow with every title change, without bound. A deque
+// never moves its elements on push_back, and entries are never removed, so
+// each pointer that pw returns stays valid until the process ends.
 static std::deque<std::u16string> keepAlive;
 
 const wchar_t* pw(const std::string& text) {
@@ -19,9 +29,7 @@ const wchar_t* pw(const std::string& text) {
 }
 
 void msgBox(const std::string& caption, const std::string& text, UINT flags) {
-    const wchar_t* wideText = pw(text);
-    const wchar_t* wideCaption = pw(caption);
-    MessageBoxW(mainWnd, wideText, wideCaption, flags);
+    MessageBoxW(mainWnd, wideText(text).c_str(), wideText(caption).c_str(), flags);
 }
 
 HWND createWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
