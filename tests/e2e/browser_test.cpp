@@ -11,6 +11,7 @@
 
 #include "browser_standin.h"
 #include "driver.h"
+#include "window_support.h"
 
 using namespace e2e;
 using browser::journal;
@@ -114,6 +115,31 @@ std::string rectText(const RECT& r) {
 }
 
 std::vector<std::string> logOf(const App& app) { return readLog(app.logPath()).messages(); }
+
+// A log time stamp ("2024-03-07 09:05:01.042") in seconds since 1970, or nullopt.
+std::optional<double> stampSeconds(const std::string& stamp) {
+    int y, mo, d, h, mi, sec, ms;
+    if (std::sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) != 7) return std::nullopt;
+    // Days from the civil date (proleptic Gregorian), so a run across midnight still subtracts right.
+    y -= mo <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const double days = era * 146097.0 + doe - 719468;
+    return days * 86400 + h * 3600 + mi * 60 + sec + ms / 1000.0;
+}
+
+// Seconds between the first log lines with these messages, or nullopt when one is missing.
+std::optional<double> secondsBetween(const App& app, const std::string& from, const std::string& to) {
+    std::optional<double> start, end;
+    for (const LogLine& line : readLog(app.logPath()).lines) {
+        if (!start && line.message == from) start = stampSeconds(line.timestamp);
+        if (!end && line.message == to) end = stampSeconds(line.timestamp);
+    }
+    if (!start || !end) return std::nullopt;
+    return *end - *start;
+}
 
 // One run of the program with the stand-in's journal. Every run must leave the
 // journal free of the faults the stand-in notices in the host (reference
@@ -237,8 +263,9 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
     std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
     EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
-                                               "add_PermissionRequested", "add_WebMessageReceived",
-                                               "add_WebResourceRequested", "get_CoreWebView2"}));
+                                               "add_NewWindowRequested", "add_PermissionRequested",
+                                               "add_WebMessageReceived", "add_WebResourceRequested",
+                                               "get_CoreWebView2"}));
     // ...then the two scripts, the page area, and only then the first navigation.
     const std::vector<std::string> afterReady = {
         "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
@@ -413,6 +440,79 @@ TEST_F(BrowserRun, SearchesTabsSizesAndMovesReachTheBrowser) {
     closeNormally();
 }
 
+// ---- pages that open windows of their own ------------------------------------------------------------
+
+// Every request is handled, so the runtime opens no window outside the
+// program; an address to show is shown in the same view.
+TEST_F(BrowserRun, NewWindowsStayInThePageArea) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    const struct {
+        std::string requested;
+        bool shown;
+    } requests[] = {
+        {"https://www.bing.com/search?q=pop+up", true},
+        {"", false},
+        {"about:blank", false},
+        {"About:Blank", false},
+        {"https://arxiv.org/abs/1234.5678", true},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.requested);
+        const auto before = journal(*app);
+        ASSERT_EQ(browser::command(page, standin::requestNewWindow, r.requested.data(), r.requested.size()),
+                  standin::commandDone);
+        const auto after = journal(*app);
+        const std::vector<std::string> added(after.begin() + before.size(), after.end());
+        std::vector<std::string> expected = {"get_Uri", "put_Handled 1", "event NewWindowRequested handled=1"};
+        if (r.shown) expected.insert(expected.begin() + 2, "Navigate " + r.requested);
+        EXPECT_EQ(added, expected);
+    }
+    EXPECT_EQ(topWindows(app->pid(), L"QuorvanMain"), std::vector<HWND>{mainWnd});
+    closeNormally();
+}
+
+// ---- memory ----------------------------------------------------------------------------------------
+
+// A page that reloads itself completes navigation after navigation, and each
+// one sets the title again. The program must not keep a copy of every title.
+TEST_F(BrowserRun, ReloadingAPageDoesNotGrowTheProgram) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    const std::wstring query(200, L'q');
+    ASSERT_TRUE(search(edit(), query));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    const std::wstring title = baseTitle + L"  |  " + query;
+    ASSERT_EQ(windowText(mainWnd), title);
+
+    auto reload = [&](uint32_t times) {
+        for (const uint32_t chunk = 2000; times > 0; times -= std::min(times, chunk)) {
+            const uint32_t now = std::min(times, chunk);
+            if (browser::command(page, standin::reloadRepeatedly, &now, sizeof now) != standin::commandDone)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(reload(2000)) << "warming up";
+    const auto before = probe(*app);
+    ASSERT_TRUE(before && before->heapBytes) << "the probe read no memory figures";
+    ASSERT_TRUE(reload(20000));
+    const auto after = probe(*app);
+    ASSERT_TRUE(after && after->heapBytes);
+
+    const auto log = logOf(*app);
+    EXPECT_GE(std::count(log.begin(), log.end(), "navigation completed"), 22002);
+    EXPECT_EQ(windowText(mainWnd), title);
+    // The heaps' bytes in use: what the program keeps. Its private bytes also
+    // count pages held in reserve, which vary by megabytes between readings.
+    const int64_t grown = static_cast<int64_t>(*after->heapBytes) - static_cast<int64_t>(*before->heapBytes);
+    EXPECT_LT(grown, 1 << 20) << "heap bytes in use " << *before->heapBytes << " before, " << *after->heapBytes
+                              << " after (private bytes " << *before->privateBytes << ", " << *after->privateBytes
+                              << ")";
+    closeNormally();
+}
+
 // ---- page messages ---------------------------------------------------------------------------------
 
 enum class Via { Utf8, Utf16, Json, File };
@@ -542,6 +642,7 @@ TEST_P(Refused, ReportsInABoxOverAUsableWindow) {
     EXPECT_EQ(box->caption, L"Quorvan v3");
     EXPECT_EQ(box->text, browserFailedText);
     EXPECT_EQ(box->owner, mainWnd);
+    EXPECT_EQ(messageBoxIcon(*app, box->window), "error");
     EXPECT_EQ(windowText(mainWnd), baseTitle) << "the title is reset before the box";
 
     const auto log = logOf(*app);
@@ -595,21 +696,66 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedCompletionCase{"Controller", L"controller-fail", "Creating controller failed with 80004004"}),
     [](const testing::TestParamInfo<FailedCompletionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(BrowserRun, ClosingWhileTheBrowserStartsEndsQuietly) {
-    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"never"}}));
-    waitForTitle(startingBrowserTitle);
-    ASSERT_TRUE(closeWindow(mainWnd));
-    EXPECT_EQ(app->waitExit(), 0u) << "a box would keep the program from ending";
-
-    const auto log = logOf(*app);
+// Closing the window while the browser starts interrupts the start-up: the
+// program ends with code 0 after "window closed" and the panic line, with no
+// box, no "exit" line and nothing on standard error.
+void expectInterruptedStartup(App& app) {
+    EXPECT_EQ(app.waitExit(), 0u) << "a box would keep the program from ending; stderr:\n" << app.stderrText();
+    const auto log = logOf(app);
     const ptrdiff_t closed = indexOf(log, "window closed");
     ASSERT_GE(closed, 0);
     ASSERT_EQ(static_cast<size_t>(closed) + 2, log.size()) << "only the panic line may follow";
     EXPECT_EQ(log.back().substr(0, 14), "embed: panic: ");
+    EXPECT_NE(log.back().find("the window was closed"), std::string::npos) << log.back();
     EXPECT_EQ(countStartingWith(log, "embed: failed after "), 0u);
     EXPECT_EQ(countStartingWith(log, "embed: browser ready after "), 0u);
     EXPECT_FALSE(has(log, "exit"));
+    EXPECT_EQ(stderrMessages(app), std::vector<std::string>{});
 }
+
+TEST_F(BrowserRun, ClosingWhileTheBrowserStartsEndsQuietly) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", L"never"}}));
+    waitForTitle(startingBrowserTitle);
+    ASSERT_TRUE(closeWindow(mainWnd));
+    expectInterruptedStartup(*app);
+}
+
+// The close is dispatched just before a completion of the runtime, which then
+// finds the window gone: its failure is the interrupted start-up, not a
+// broken runtime (no exit status 1).
+struct LateCloseCase {
+    const char* name;
+    const wchar_t* mode;
+    std::optional<uint32_t> environmentResult;  // hold mode: the close, then the environment with this result
+    std::vector<std::string> journalled;        // the runtime's side of it, in order
+};
+
+class ClosedBeforeACompletion : public BrowserRun, public testing::WithParamInterface<LateCloseCase> {};
+
+TEST_P(ClosedBeforeACompletion, EndsQuietly) {
+    const LateCloseCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", c.mode}}, true, !!c.environmentResult));
+    if (c.environmentResult) {
+        waitForTitle(startingBrowserTitle);
+        ASSERT_TRUE(browser::closeThenRelease(*app, mainWnd, *c.environmentResult));
+    }
+    expectInterruptedStartup(*app);
+    const auto lines = journal(*app);
+    const ptrdiff_t closed = indexOf(lines, "event close posted");
+    ASSERT_GE(closed, 0);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + closed, lines.end()), c.journalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, ClosedBeforeACompletion,
+    testing::Values(
+        LateCloseCase{"ControllerRefusedAtOnce", L"hold", 0,
+                      {"event close posted", "event EnvironmentCompleted 0x00000000", "CreateCoreWebView2Controller"}},
+        LateCloseCase{"EnvironmentCompletionFails", L"hold", standin::environmentFailedCode,
+                      {"event close posted", "event EnvironmentCompleted 0x8007139f"}},
+        LateCloseCase{"ControllerCompletionFails", L"close-before-controller", std::nullopt,
+                      {"event close posted", "event ControllerCompleted 0x80070578"}}),
+    [](const testing::TestParamInfo<LateCloseCase>& info) { return std::string(info.param.name); });
 
 // The one slow test: the 45-second watchdog. The browser becomes ready while
 // the warning is open, and start-up goes on only once it is dismissed.
@@ -622,8 +768,17 @@ TEST_F(BrowserRun, WarnsOnceAfter45SecondsAndGoesOnWhenDismissed) {
     EXPECT_EQ(box->caption, L"Quorvan v3");
     EXPECT_EQ(box->text, slowStartText);
     EXPECT_EQ(box->owner, mainWnd);
+    EXPECT_EQ(messageBoxIcon(*app, box->window), "information");
     const auto warned = logOf(*app);
     EXPECT_EQ(std::count(warned.begin(), warned.end(), slowStartLine), 1);
+    // The watchdog is armed just after "main window shown" and warns 45 s later,
+    // not at some other period (the log's stamps are whole milliseconds).
+    const auto period = secondsBetween(*app, "main window shown", slowStartLine);
+    ASSERT_TRUE(period);
+    EXPECT_GE(*period, 44.99);
+    EXPECT_LT(*period, 52.0);
+    // It fires once: its timer is gone after the first warning.
+    EXPECT_EQ(killTimerFromInside(*app, mainWnd, 1), false) << "the watchdog's timer is still set";
 
     ASSERT_TRUE(browser::releaseEnvironment(*app));
     ASSERT_TRUE(browser::waitForJournalLine(*app, "event ControllerCompleted 0x00000000"));

@@ -148,6 +148,26 @@ INSTANTIATE_TEST_SUITE_P(Log, SizeAtStart,
                                          SizeCase{"OneByteMore", 262145, false}),
                          [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
+// The log is opened without delete sharing: it cannot vanish under a running program.
+TEST(Log, CannotBeDeletedWhileTheProgramRuns) {
+    App app;
+    ASSERT_TRUE(app.start()) << app.error();
+    HWND main = app.mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(waitForStartupEnd(app, main));
+
+    const BOOL deleted = DeleteFileW(app.logPath().c_str());
+    const DWORD error = GetLastError();
+    EXPECT_FALSE(deleted) << "the running program's log was deleted";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    ASSERT_TRUE(closeWindow(main));
+    EXPECT_EQ(app.waitExit(), 0u);
+    const auto messages = readLog(app.logPath()).messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], startLine);
+    EXPECT_EQ(messages.back(), "exit");
+}
+
 TEST(Log, TwoCopiesAtOnceAppendWholeLines) {
     App first;
     ASSERT_TRUE(first.start()) << first.error();

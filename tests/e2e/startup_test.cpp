@@ -65,6 +65,7 @@ TEST_P(WithoutRuntime, ExplainsInAnOwnerlessBoxAndEnds) {
     EXPECT_EQ(box->caption, L"Quorvan v3");
     EXPECT_EQ(box->text, runtimeMissingText);
     EXPECT_EQ(box->owner, nullptr);
+    EXPECT_EQ(messageBoxIcon(app, box->window), "information");
     ASSERT_EQ(box->buttons.size(), 1u);
     EXPECT_EQ(box->buttons[0].first, IDOK);
     EXPECT_TRUE(topWindows(app.pid(), L"QuorvanMain").empty());
@@ -91,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(
                     NoRuntimeCase{"StandInReportsNoRuntime", true, L"absent", "<nil>"},
                     NoRuntimeCase{"VersionQueryFails", true, L"failing", hresultError(standin::runtimeFailingCode)}),
     [](const testing::TestParamInfo<NoRuntimeCase>& info) { return std::string(info.param.name); });
+
+// The system refuses the main window (the stand-in hooks its creation): the
+// program says so in an ownerless error box and ends with code 0.
+TEST(Startup, MainWindowThatCannotBeCreatedIsReportedAndEnds) {
+    Launch launch;
+    launch.env = {{standin::mainWindowVariable, standin::refuseMainWindow}};
+    App app(launch);
+    ASSERT_TRUE(app.start()) << app.error();
+
+    const auto box = waitForMessageBox(app.pid());
+    ASSERT_TRUE(box) << "no message box; log so far:\n" << readFile(app.logPath()).value_or("(none)");
+    EXPECT_EQ(box->caption, L"Quorvan v3");
+    EXPECT_EQ(box->text, L"Could not create the main window.");
+    EXPECT_EQ(box->owner, nullptr);
+    EXPECT_EQ(messageBoxIcon(app, box->window), "error");
+    EXPECT_TRUE(topWindows(app.pid(), L"QuorvanMain").empty());
+
+    ASSERT_TRUE(pressButton(box->window));
+    EXPECT_EQ(app.waitExit(), 0u);
+    const std::vector<std::string> expected = {"---- Quorvan v3 starting", dpiLine(),
+                                               versionLine(utf8(standin::defaultVersion), "<nil>"),
+                                               "could not create the main window"};
+    EXPECT_EQ(readLog(app.logPath()).messages(), expected);
+}
 
 struct ControlCase {
     const wchar_t* className;

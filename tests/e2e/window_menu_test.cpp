@@ -38,6 +38,7 @@ TEST_F(Menu, AboutShowsItsBoxAndTheWindowKeepsWorkingBehindIt) {
               L"Quorvan v3\nMulti-engine search: Google, Yahoo, Bing and arXiv\n\n"
               L"Made by the Quorvan developers at Belmoth.");
     EXPECT_EQ(box->owner, w.main);
+    EXPECT_EQ(messageBoxIcon(app, box->window), "information");
     ASSERT_EQ(box->buttons.size(), 1u);
     EXPECT_EQ(box->buttons[0].first, IDOK);
 

@@ -365,6 +365,21 @@ TEST_F(Searching, SelectionChangesThatAreNotTheStripsAreIgnored) {
     search(L"still the first", 0, "\"still the first\"", "still+the+first");
 }
 
+// Activating the main window again, after another window had been active,
+// puts the keyboard focus in the edit box (not on the main window itself).
+TEST_F(Searching, ActivatingTheWindowAgainPutsTheFocusInTheEditBox) {
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program's window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(other));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow(app().threadId()) != w().edit; }))
+        << "the edit box kept the focus while another window was active";
+    ASSERT_TRUE(SetForegroundWindow(w().main));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow(app().threadId()) == w().edit; }))
+        << "focus is on " << utf8(className(focusedWindow(app().threadId())));
+    DestroyWindow(other);
+}
+
 TEST_F(Searching, ClickingATabShowsItsEngine) {
     search(L"click the tabs", 0, "\"click the tabs\"", "click+the+tabs");
     for (int tab : {2, 1, 3, 0}) {
@@ -394,6 +409,35 @@ protected:
     MainWindow w;
     LogTail log{app.logPath()};
 };
+
+// Adds a tab with this text at `index` to the program's tab strip.
+bool insertTab(const App& app, HWND tabs, int index, const std::wstring& text) {
+    constexpr size_t textAt = (sizeof(TCITEMW) + 15) & ~size_t{15};
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    RemoteMemory memory(app.process(), textAt + bytes);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = reinterpret_cast<LPWSTR>(memory.lparam(textAt));
+    return memory && memory.write(text.c_str(), bytes, textAt) && memory.write(&item, sizeof item) &&
+           send(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(index), memory.lparam()).value_or(-1) == index;
+}
+
+// A strip that reports a tab past the last engine changes nothing: only the
+// four engines' tabs are ever shown. Tabs are added to the strip for that.
+TEST_F(FreshProgram, SelectionsPastTheLastEngineAreIgnored) {
+    ASSERT_TRUE(insertTab(app, w.tabs, 4, L"fifth"));
+    ASSERT_TRUE(insertTab(app, w.tabs, 5, L"sixth"));
+    log.skip();
+    for (int index : {4, 5}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(selectTabFromInside(app, w.tabs, index));
+        EXPECT_EQ(log.fresh(), Lines{});
+    }
+    ASSERT_TRUE(setText(w.edit, L"still google"));
+    ASSERT_TRUE(pressEnter(w.edit));
+    EXPECT_EQ(log.fresh(), searchLines("\"still google\"", 0, "still+google"));
+    EXPECT_TRUE(app.running());
+}
 
 TEST_F(FreshProgram, TabsShowTheirHomeUntilASearchAndItsResultsAfter) {
     log.skip();
