@@ -22,11 +22,16 @@
 //                              hold: it completes when a test sends releaseEnvironment |
 //                              refuse: environment creation returns 0x80070005 at once |
 //                              env-fail: the environment completes with 0x8007139f |
-//                              controller-fail: the controller completes with 0x80004004
+//                              controller-fail: the controller completes with 0x80004004 |
+//                              close-before-controller: the parent window's close is
+//                              posted just before the controller's completion, which
+//                              then finds the window gone and fails with 0x80070578
 //   QUORVAN_STANDIN_NAVIGATION auto (default): each Navigate completes successfully
 //                              through the queue | manual: navigations complete only
 //                              when a test asks (oldest first)
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
+//   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)
+//                              cannot be created on the thread that first calls in
 //
 // Journal: one UTF-8 line per call the program makes (method name, then its
 // arguments: in-strings with backslash, CR and LF escaped as \\, \r and \n;
@@ -48,7 +53,10 @@
 // "event AcceleratorKeyPressed handled=0"), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
 // count is wrong, event arguments released too often or kept, runtime objects
-// released for good. Each line is one WriteFile on a file shared for reading,
+// released for good; and, at process exit, every string handed out that was
+// never freed with CoTaskMemFree, every handler of the host still registered
+// that the host did not release, and every runtime object the host holds
+// other than once. Each line is one WriteFile on a file shared for reading,
 // so a test can read it while the program runs.
 //
 // Page area: a child window of class QuorvanStandInPage of the controller's
@@ -69,7 +77,12 @@
 //   7  raise AcceleratorKeyPressed for the 4-byte virtual key in the payload
 //   8  deliver a web message read from a file (UTF-8 bytes) whose UTF-16LE path
 //      is the payload: for messages larger than Wine carries in one window message
+//   9  raise NewWindowRequested for the UTF-8 address in the payload
 //   10 hold mode: deliver the environment's completion now
+//   11 hold mode: post WM_CLOSE to the window in the payload, then the
+//      environment's completion with the payload's result (closeThenReleaseRequest)
+//   12 the page reloads itself as often as the 4-byte payload says: each reload
+//      is a navigation of the current address that completes at once
 // The reply is 1 when done, 2 when there was nothing to act on.
 //
 // Everything runs on the thread that called the export (the program's UI
