@@ -5,6 +5,7 @@
 // what is left at process exit is written to the journal as "fault" lines.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 
 #include "standin_com.h"
@@ -26,11 +27,11 @@ void forget(void* memory) {
 
 // Passes every call through unchanged; a free (or a move by realloc) of a
 // string the stand-in handed out takes it off the list. Frees may come from
-// any thread of the process.
-struct mallocSpy final : comObject<mallocSpy, IMallocSpy, mallocSpyId> {
-    void* moving = nullptr;  // a handed-out block being reallocated
-    std::string movingText;
+// any thread of the process; a realloc's Pre and Post calls come on the
+// thread that reallocates, so what is moving is kept per thread.
+thread_local void* moving = nullptr;  // a handed-out block being reallocated on this thread
 
+struct mallocSpy final : comObject<mallocSpy, IMallocSpy, mallocSpyId> {
     void lastRelease() { delete this; }
 
     SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T request) override { return request; }
@@ -41,22 +42,23 @@ struct mallocSpy final : comObject<mallocSpy, IMallocSpy, mallocSpyId> {
     }
     void STDMETHODCALLTYPE PostFree(BOOL) override {}
     SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** newRequest, BOOL) override {
-        AcquireSRWLockExclusive(&lock);
-        auto found = outstanding ? outstanding->find(request) : decltype(outstanding->end()){};
-        if (outstanding && found != outstanding->end()) {
-            moving = request;
-            movingText = found->second;
-            outstanding->erase(found);
-        }
-        ReleaseSRWLockExclusive(&lock);
+        moving = request;
         *newRequest = request;
         return size;
     }
+    // A string that moved is tracked at its new place; a failed realloc leaves it where it was.
     void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override {
         AcquireSRWLockExclusive(&lock);
-        if (moving && actual && outstanding) (*outstanding)[actual] = movingText;
-        moving = nullptr;
+        if (outstanding && actual && actual != moving) {
+            const auto found = outstanding->find(moving);
+            if (found != outstanding->end()) {
+                std::string text = std::move(found->second);
+                outstanding->erase(found);
+                (*outstanding)[actual] = std::move(text);
+            }
+        }
         ReleaseSRWLockExclusive(&lock);
+        moving = nullptr;
         return actual;
     }
     void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
