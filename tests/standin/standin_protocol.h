@@ -56,6 +56,8 @@ enum command : uint32_t {
     deliverMessageFile = 8,      // payload: UTF-16LE path of a file whose bytes are the UTF-8 text
                                  // (for messages larger than a window message carries across processes)
     releaseEnvironment = 10,     // hold mode: deliver the environment's completion now
+    deliverMessageFromSource = 12,  // payload: UTF-8 address of the sending document, a NUL byte, then
+                                    // the UTF-8 text; the other deliveries come from the page shown
 };
 inline constexpr intptr_t commandDone = 1;
 inline constexpr intptr_t commandNotApplicable = 2;
