@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fresh_run.h"
 #include "fuzz_check.h"
 #include "log_sink.h"
 #include "search/engines.h"
@@ -66,13 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(unescaped == text, "an escaped query stands for the text");
 
     // The search: every engine gets the escaped query, and its log line is one line.
-    resetCurrentURLs();
-    currentTab = 0;
-    lastQuery.clear();
-    lastSearchURL.clear();
-    lastSearchTime = 0;
-    setLogOpen(true);
-    clearLog();
+    startFreshRun();
     const SearchOutcome outcome = acceptSearch(text, 5'000'000'000);
     require((outcome == SearchOutcome::Empty) == trimmed.empty(), "only a blank query is empty");
     if (outcome == SearchOutcome::Accepted) {

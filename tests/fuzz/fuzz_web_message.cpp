@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/web_message.h"
+#include "fresh_run.h"
 #include "fuzz_check.h"
 #include "log_sink.h"
 #include "search/engines.h"
@@ -58,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkParse(messageBytes);
     checkParse(sourceBytes);
 
-    resetCurrentURLs();
+    startFreshRun();
     currentTab = tab;
-    setLogOpen(true);
-    clearLog();
     onWebMessage(message.c_str(), source.c_str());
 
     const std::vector<std::string>& log = loggedMessages();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_run.h"
 #include "log_sink.h"
 #include "search/engines.h"
 #include "search/search.h"
@@ -18,15 +19,7 @@ constexpr int64_t second = 1'000'000'000;
 // Every test starts like a fresh process after start-up has seeded the tabs.
 class SearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetCurrentURLs();
-        currentTab = 0;
-        lastQuery.clear();
-        lastSearchURL.clear();
-        lastSearchTime = 0;
-        setLogOpen(true);
-        clearLog();
-    }
+    void SetUp() override { startFreshRun(); }
     void TearDown() override { SetUp(); }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/web_message.h"
+#include "fresh_run.h"
 #include "log_sink.h"
 #include "search/engines.h"
 #include "search/search.h"
@@ -105,20 +106,10 @@ TEST(ParseURL, RejectsMalformedText) {
 class WebMessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetCurrentURLs();
-        currentTab = 0;
+        startFreshRun();
         lastQuery = "kept";
-        lastSearchURL.clear();
-        lastSearchTime = 0;
-        setLogOpen(true);
-        clearLog();
     }
-    void TearDown() override {
-        resetCurrentURLs();
-        currentTab = 0;
-        lastQuery.clear();
-        clearLog();
-    }
+    void TearDown() override { startFreshRun(); }
 
     // Sends `message` (UTF-8, passed on as the runtime's UTF-16) with tab `tab`
     // selected, from a document at `source`; by default the page reports its
