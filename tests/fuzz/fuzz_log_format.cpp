@@ -70,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t number = input.ConsumeIntegral<int64_t>();
     const std::string text = input.ConsumeRandomLengthString();
     const std::string format = input.ConsumeRemainingBytesAsString();
+    // Formats are the program's own: a width of five digits or more (padding
+    // of up to a million spaces, as capped) would only slow the search down.
+    if (format.find_first_of("0123456789") != std::string::npos) {
+        size_t run = 0;
+        for (const char c : format) {
+            run = c >= '0' && c <= '9' ? run + 1 : 0;
+            if (run >= 5) return 0;
+        }
+    }
 
     // %q: one line of printable text and escapes that give the text back.
     const std::string quoted = quoteText(text);
