@@ -14,6 +14,23 @@ constexpr char32_t maxCodePoint = 0x10FFFF;
 bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// UTF-16 to UTF-8 up to the first NUL, the end or `maxCodePoints` code points.
+std::string convertUtf16(std::u16string_view s, size_t maxCodePoints) {
+    std::string out;
+    out.reserve(std::min(s.size(), maxCodePoints));
+    for (size_t i = 0, count = 0; i < s.size() && s[i] != 0 && count < maxCodePoints; ++i, ++count) {
+        char32_t unit = s[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            appendUtf8(out, unit);  // a lone surrogate comes out as U+FFFD
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 char32_t decodeUtf8(std::string_view s, size_t& pos) {
@@ -75,27 +92,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-namespace {
-
-// UTF-16 to UTF-8 up to the first NUL, the end or `maxCodePoints` code points.
-std::string convertUtf16(std::u16string_view s, size_t maxCodePoints) {
-    std::string out;
-    out.reserve(std::min(s.size(), maxCodePoints));
-    for (size_t i = 0, count = 0; i < s.size() && s[i] != 0 && count < maxCodePoints; ++i, ++count) {
-        char32_t unit = s[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            appendUtf8(out, unit);  // a lone surrogate comes out as U+FFFD
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string utf16ToUtf8(std::u16string_view s) {
     return convertUtf16(s, SIZE_MAX);
