@@ -184,13 +184,19 @@ std::string quoteText(std::string_view utf8) {
     return out + "\"";
 }
 
+// A byte that is not UTF-8 is escaped as well: left raw, a lone lead byte at
+// the end of the text would pair with the byte that follows it in the line and
+// could make U+0085, U+2028 or U+2029 there.
 std::string escapeLineBreaks(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();) {
         const size_t start = pos;
         const char32_t cp = decodeUtf8(utf8, pos);
-        if (cp < 0x20 || cp == 0x7F || cp == 0x85 || cp == 0x2028 || cp == 0x2029) {
+        if (cp == invalidCodePoint) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned char>(utf8[start]), 2);
+        } else if (cp < 0x20 || cp == 0x7F || cp == 0x85 || cp == 0x2028 || cp == 0x2029) {
             appendEscape(out, cp);
         } else {
             out.append(utf8.substr(start, pos - start));

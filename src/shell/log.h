@@ -18,9 +18,9 @@ struct rect {
 
 // Text that a web page wrote. It is logged like any other text, except that
 // the characters that end a line or steer a terminal (the C0 controls, DEL,
-// U+0085, U+2028 and U+2029) are written as visible escapes, so that a page
-// cannot start what looks like a line of ours. A precision cuts the text
-// before it is escaped.
+// U+0085, U+2028 and U+2029) and any byte that is not UTF-8 are written as
+// visible escapes, as %q writes them, so that a page cannot start what looks
+// like a line of ours. A precision cuts the text before it is escaped.
 struct untrustedText {
     std::string_view text;
 };

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Page text: line breaks become escapes; anything else stays as it is.
     const std::string escaped = escapeLineBreaks(text);
     require(!breaksLine(escaped), "page text never breaks a line");
-    require(breaksLine(text) || escaped == text, "page text without line breaks is unchanged");
+    require(isValidUtf8(escaped), "page text comes out as UTF-8");
+    require(breaksLine(text) || !isValidUtf8(text) || escaped == text, "page text without line breaks is unchanged");
     require(escapeLineBreaks(escaped) == escaped, "escaped page text needs no more escapes");
 
     // Other texts are written unchanged, whatever verbs they hold.

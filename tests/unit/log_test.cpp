@@ -101,8 +101,8 @@ TEST(LogFormat, QuoteEscapesWhatIsNotPrintable) {
     }
 }
 
-// A page's text keeps its line: the C0 controls, DEL, U+0085, U+2028 and
-// U+2029 become escapes; everything else, backslashes and invalid bytes
+// A page's text keeps its line: the C0 controls, DEL, U+0085, U+2028, U+2029
+// and bytes that are not UTF-8 become escapes; everything else, backslashes
 // included, stays as it is.
 TEST(LogFormat, UntrustedTextEscapesLineBreaksOnly) {
     struct row {
@@ -116,7 +116,7 @@ TEST(LogFormat, UntrustedTextEscapesLineBreaksOnly) {
         {std::string("\0\x01\x1b\x1f\x7f", 5), R"(\x00\x01\x1b\x1f\x7f)"},
         {"\u0085\u2028\u2029", R"(\u0085\u2028\u2029)"},
         {"\u0084\u0086\u2027\u202a\u00a0", "\u0084\u0086\u2027\u202a\u00a0"},  // neighbours are not line breaks
-        {"\xff\xe2\x80\xa8\xe2\x80", "\xff\\u2028\xe2\x80"},
+        {"\xff\xe2\x80\xa8\xe2\x80", R"(\xff\u2028\xe2\x80)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escapeLineBreaks(c.input), c.want) << ::testing::PrintToString(c.input);
@@ -224,6 +224,8 @@ TEST(LogFormat, MessageVerbs) {
          R"(page url (Google): x\u2028y)"},
         {"page text quoted as any text", "%q", {untrustedText{"a\nb"}}, R"("a\nb")"},
         {"page text in a marker", "%d", {untrustedText{"a\nb"}}, R"(%!d(string=a\nb))"},
+        // A lone lead byte would make U+0085 with the line's next byte.
+        {"page text ending inside a character", "%s\x85", {untrustedText{"a\xC2"}}, "a\\xc2\x85"},
         {"other texts unchanged", "%s|%.5s|%v", {"a\nb", "c\rd", "e\tf"}, "a\nb|c\rd|e\tf"},
     };
     for (const auto& c : cases) {
