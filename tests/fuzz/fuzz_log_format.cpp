@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t cut = input.ConsumeIntegralInRange<size_t>(0, 300);
     const int64_t number = input.ConsumeIntegral<int64_t>();
     const std::string text = input.ConsumeRandomLengthString();
+    const std::string other = input.ConsumeRandomLengthString();
     const std::string format = input.ConsumeRemainingBytesAsString();
     // Formats are the program's own: a width of five digits or more (padding
     // of up to a million spaces, as capped) would only slow the search down.
@@ -104,14 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(formatLogMessage("%s", plain) == text, "%s writes a text unchanged");
     require(formatLogMessage("%.150s", plain) == truncateCodePoints(text, 150), "%.150s cuts to 150");
 
-    // Whatever the format does with page text and numbers, a format that is
+    // Whatever the format does with page texts and numbers, a format that is
     // one line gives one line: markers for verbs that do not fit included.
+    // The program's formats are its own UTF-8 (ASCII in fact); bytes that are
+    // not could make a line break of their own around a verb that writes nothing.
     const rect bounds{static_cast<int32_t>(number), 0, -1, static_cast<int32_t>(number >> 32)};
-    const LogArg values[] = {LogArg(untrustedText{text}), LogArg(static_cast<long long>(number)),
-                             LogArg(std::chrono::nanoseconds(number)), LogArg(bounds),
-                             LogArg(untrustedText{format})};
+    const LogArg values[] = {LogArg(untrustedText{text}), LogArg(untrustedText{other}),
+                             LogArg(static_cast<long long>(number)), LogArg(std::chrono::nanoseconds(number)),
+                             LogArg(bounds), LogArg(untrustedText{format})};
     const std::string line = formatLogMessage(format, values);
-    if (!breaksLine(format)) require(!breaksLine(line), "page text in any format stays on one line");
+    if (isValidUtf8(format) && !breaksLine(format)) require(!breaksLine(line), "page text in any format stays on one line");
     require(!formatDuration(std::chrono::nanoseconds(number)).empty(), "a duration is written");
     return 0;
 }

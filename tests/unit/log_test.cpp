@@ -225,7 +225,8 @@ TEST(LogFormat, MessageVerbs) {
         {"page text quoted as any text", "%q", {untrustedText{"a\nb"}}, R"("a\nb")"},
         {"page text in a marker", "%d", {untrustedText{"a\nb"}}, R"(%!d(string=a\nb))"},
         // A lone lead byte would make U+0085 with the line's next byte.
-        {"page text ending inside a character", "%s\x85", {untrustedText{"a\xC2"}}, "a\\xc2\x85"},
+        {"page text ending inside a character", "%s%s", {untrustedText{"a\xC2"}, untrustedText{"\x85" "b"}},
+         R"(a\xc2\x85b)"},
         {"other texts unchanged", "%s|%.5s|%v", {"a\nb", "c\rd", "e\tf"}, "a\nb|c\rd|e\tf"},
     };
     for (const auto& c : cases) {
