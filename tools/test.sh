@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests (sanitizers on),
-# the Windows test programs under Wine, and the page script in headless Chromium.
+# a short run of each fuzz target, the Windows test programs under Wine, and the
+# page script in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,11 @@ python3 tools/check-layers.py
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+
+# Each fuzz target for about 20 seconds from its seed corpus; a finding fails.
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz
 
 cmake --preset windows
 cmake --build --preset windows

@@ -4,11 +4,13 @@
 
 #include "search/engines.h"
 #include "shell/log.h"
+#include "shell/unicode.h"
 
 namespace {
 
-constexpr std::string_view infoPrefix = "quorvan-info:";
-constexpr std::string_view urlPrefix = "quorvan-url:";
+constexpr std::u16string_view infoPrefix = u"quorvan-info:";
+constexpr std::u16string_view urlPrefix = u"quorvan-url:";
+constexpr size_t summaryLength = 220;  // code points of a page summary that the log keeps
 
 bool isAlpha(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -128,11 +130,16 @@ bool parseAuthority(std::string_view authority, std::string_view& host) {
 }  // namespace
 
 // Only the scheme and the host are needed, so the path, query and fragment
-// are checked for nothing but spaces and controls: browsers leave characters
-// such as '|' or '{' unescaped there, and such an address is still a report.
+// are checked for nothing but spaces, controls and line breaks: browsers leave
+// characters such as '|' or '{' unescaped there, and such an address is still
+// a report. Browsers escape every character outside ASCII, the Unicode line
+// breaks included; one found raw would later break a line of the log.
 bool parseURL(std::string_view text, parsedURL& out) {
     for (const char c : text) {
         if (isControlOrSpace(c)) return false;
+    }
+    for (const std::string_view lineBreak : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        if (text.find(lineBreak) != std::string_view::npos) return false;
     }
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) return false;
@@ -150,20 +157,45 @@ bool parseURL(std::string_view text, parsedURL& out) {
     return true;
 }
 
-void onWebMessage(std::string_view text) {
-    if (text.starts_with(infoPrefix)) {
-        logf("page info: %.220s", text.substr(infoPrefix.size()));
+namespace {
+
+// The prefix is compared before anything more of the message is read.
+bool startsWith(const char16_t* text, std::u16string_view prefix) {
+    return leadingUnits(text, prefix.size()) == prefix;
+}
+
+// Reads an address and parses it. False for one longer than the browser would
+// take, found without reading past the limit, and for one that does not parse.
+bool readAddress(const char16_t* text, std::string& address, parsedURL& url) {
+    const std::u16string_view units = leadingUnits(text, maxAddressLength + 1);
+    if (units.size() > maxAddressLength) return false;
+    address = utf16ToUtf8(units);
+    return parseURL(address, url);
+}
+
+}  // namespace
+
+void onWebMessage(const char16_t* message, const char16_t* source) {
+    if (startsWith(message, infoPrefix)) {
+        const std::string summary = utf16PrefixToUtf8(message + infoPrefix.size(), summaryLength);
+        logf("page info: %.220s", untrustedText{summary});
         return;
     }
-    if (!text.starts_with(urlPrefix)) return;
-    const std::string_view address = text.substr(urlPrefix.size());
+    if (!startsWith(message, urlPrefix)) return;
 
+    std::string address;
     parsedURL url;
-    if (!parseURL(address, url)) return;
-    if (!url.scheme.starts_with("http")) return;
-
+    if (!readAddress(message + urlPrefix.size(), address, url)) return;
+    if (url.scheme != "http" && url.scheme != "https") return;
     engine& selected = engines[currentTab];
-    if (url.host.find(selected.hostMatch) == std::string::npos) return;
-    logf("page url (%s): %.150s", selected.name, address);
+    if (!onEngineSite(selected, url.host)) return;
+
+    // Any script on any page can post a report; only one about the sending
+    // document's own host is believed.
+    std::string sourceAddress;
+    parsedURL sender;
+    if (!readAddress(source, sourceAddress, sender) || sender.host != url.host) return;
+
+    logf("page url (%s): %.150s", selected.name, untrustedText{address});
     selected.currentURL = address;
 }

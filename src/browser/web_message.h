@@ -1,6 +1,7 @@
 // Messages that the page script posts to the program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,13 @@ struct parsedURL {
 // Parses an absolute URL by RFC 3986's generic syntax; false when it does not parse.
 bool parseURL(std::string_view text, parsedURL& out);
 
-// Logs page summaries and follows the user's browsing on the selected engine's site.
-void onWebMessage(std::string_view text);
+// The longest address that a report may carry, in UTF-16 units: the browser's
+// own limit for addresses. A longer one is not a report.
+inline constexpr size_t maxAddressLength = 2 * 1024 * 1024;
+
+// Logs page summaries and follows the user's browsing on the selected engine's
+// site. `message` is the page's message and `source` the address of the
+// document that sent it, both NUL-terminated as the runtime hands them over;
+// each is read only as far as a decision needs, so a huge message costs what
+// is kept of it.
+void onWebMessage(const char16_t* message, const char16_t* source);

@@ -13,7 +13,9 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
 struct ICoreWebView2;
 
-using webMessageCallback = void (*)(std::string_view text);
+// A page's message and the address of the document that sent it, as the
+// runtime gave them (NUL-terminated UTF-16, "" when missing).
+using webMessageCallback = void (*)(const char16_t* message, const char16_t* source);
 using navigationCompletedCallback = void (*)();
 
 struct webHost {

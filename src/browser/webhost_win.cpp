@@ -22,10 +22,6 @@ std::wstring widen(std::string_view utf8) {
     return std::wstring(text.begin(), text.end());
 }
 
-std::string narrow(const wchar_t* text) {
-    return utf16ToUtf8(reinterpret_cast<const char16_t*>(text));
-}
-
 // The host's own warnings and fatal messages go to standard error, after the
 // local date and time, one write per line so that nothing interleaves.
 void writeStderr(const std::string& text) {
@@ -123,12 +119,18 @@ void subscribe(webHost& host, Source* source,
     handler->Release();
 }
 
-// The page's message goes to the program, then back to the page unchanged.
+// The page's message goes to the program with the address of the document
+// that sent it, then back to the page unchanged. Both strings go to the
+// program as they came: it reads only as much of them as it needs.
 void onWebMessageReceived(webHost& host, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-    coTaskString message;
+    coTaskString message, source;
     const HRESULT hr = args ? args->TryGetWebMessageAsString(&message.text) : E_POINTER;
     const wchar_t* text = SUCCEEDED(hr) && message.text ? message.text : L"";
-    if (host.onMessage) host.onMessage(narrow(text));
+    if (host.onMessage) {
+        const HRESULT sourceResult = args ? args->get_Source(&source.text) : E_POINTER;
+        const wchar_t* from = SUCCEEDED(sourceResult) && source.text ? source.text : L"";
+        host.onMessage(reinterpret_cast<const char16_t*>(text), reinterpret_cast<const char16_t*>(from));
+    }
     if (host.view) host.view->PostWebMessageAsString(text);
 }
 

@@ -15,3 +15,10 @@ int currentTab = 0;
 void resetCurrentURLs() {
     for (engine& e : engines) e.currentURL = e.homeURL;
 }
+
+bool onEngineSite(const engine& e, std::string_view host) {
+    for (size_t at = host.find(e.hostMatch); at != std::string_view::npos; at = host.find(e.hostMatch, at + 1)) {
+        if (at == 0 || host[at - 1] == '.') return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct engine {
     std::string name;          // tab label, title and log name
@@ -17,3 +18,8 @@ extern int currentTab;
 
 // Start-up: every tab begins on its engine's home page.
 void resetCurrentURLs();
+
+// True when a lower-case host name lies on the engine's own site: its hostMatch
+// occurs there at the start of a label (the host's start, or right after a dot),
+// so "news.google.de" is Google's and "notgoogle.com" is not.
+bool onEngineSite(const engine& e, std::string_view host);

@@ -17,6 +17,32 @@ void appendHex(std::string& out, uint32_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hexDigits[(value >> shift) & 0xF];
 }
 
+// A character that is not written as itself: the short escapes of the C
+// controls that have one, \x and two digits for the other controls and DEL,
+// \u and four digits, or \U and eight above U+FFFF.
+void appendEscape(std::string& out, char32_t cp) {
+    switch (cp) {
+        case '\a': out += "\\a"; return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        case '\v': out += "\\v"; return;
+        default: break;
+    }
+    if (cp < 0x20 || cp == 0x7F) {
+        out += "\\x";
+        appendHex(out, cp, 2);
+    } else if (cp < 0x10000) {
+        out += "\\u";
+        appendHex(out, cp, 4);
+    } else {
+        out += "\\U";
+        appendHex(out, cp, 8);
+    }
+}
+
 size_t countCodePoints(std::string_view utf8) {
     size_t count = 0;
     for (size_t pos = 0; pos < utf8.size(); ++count) decodeUtf8(utf8, pos);
@@ -92,7 +118,8 @@ std::string defaultForm(const LogArg& value, bool plus) {
 // "string=abc", or "<nil>": a value inside a marker.
 std::string describe(const LogArg& value) {
     if (isNil(value)) return "<nil>";
-    return std::string(typeName(value)) + "=" + defaultForm(value, false);
+    const std::string form = defaultForm(value, false);
+    return std::string(typeName(value)) + "=" + (value.untrusted ? escapeLineBreaks(form) : form);
 }
 
 // "%!d(string=abc)": the verb does not apply to the value.
@@ -107,9 +134,17 @@ std::string formatOne(const Verb& verb, const LogArg& value) {
     const bool textual = value.kind == LogArg::Kind::Text || value.kind == LogArg::Kind::Duration ||
                          (value.kind == LogArg::Kind::Error && !isNil(value));
     if (textual && stringVerb) {
-        std::string text = defaultForm(value, false);
-        if (verb.precision >= 0) text = truncateCodePoints(text, size_t(verb.precision));
-        return verb.letter == 'q' ? quoteText(text) : text;
+        // A text is cut where it lies, so a long one costs only what is written.
+        std::string text;
+        if (verb.precision < 0) {
+            text = defaultForm(value, false);
+        } else if (value.kind == LogArg::Kind::Text) {
+            text = truncateCodePoints(value.text, size_t(verb.precision));
+        } else {
+            text = truncateCodePoints(defaultForm(value, false), size_t(verb.precision));
+        }
+        if (verb.letter == 'q') return quoteText(text);
+        return value.untrusted ? escapeLineBreaks(text) : text;
     }
     if (verb.letter == 'd' && value.kind == LogArg::Kind::Int) {
         return (verb.plus && value.number >= 0 ? "+" : "") + std::to_string(value.number);
@@ -137,34 +172,37 @@ std::string quoteText(std::string_view utf8) {
         if (cp == invalidCodePoint) {
             out += "\\x";
             appendHex(out, static_cast<unsigned char>(utf8[start]), 2);
-            continue;
-        }
-        switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\a': out += "\\a"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\v': out += "\\v"; continue;
-            default: break;
-        }
-        if (isPrintable(cp)) {
+        } else if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (isPrintable(cp)) {
             out.append(utf8.substr(start, pos - start));
-        } else if (cp < 0x20 || cp == 0x7F) {
-            out += "\\x";
-            appendHex(out, cp, 2);
-        } else if (cp < 0x10000) {
-            out += "\\u";
-            appendHex(out, cp, 4);
         } else {
-            out += "\\U";
-            appendHex(out, cp, 8);
+            appendEscape(out, cp);
         }
     }
     return out + "\"";
+}
+
+// A byte that is not UTF-8 is escaped as well: left raw, a lone lead byte at
+// the end of the text would pair with the byte that follows it in the line and
+// could make U+0085, U+2028 or U+2029 there.
+std::string escapeLineBreaks(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t start = pos;
+        const char32_t cp = decodeUtf8(utf8, pos);
+        if (cp == invalidCodePoint) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned char>(utf8[start]), 2);
+        } else if (cp < 0x20 || cp == 0x7F || cp == 0x85 || cp == 0x2028 || cp == 0x2029) {
+            appendEscape(out, cp);
+        } else {
+            out.append(utf8.substr(start, pos - start));
+        }
+    }
+    return out;
 }
 
 std::string formatDuration(std::chrono::nanoseconds d) {

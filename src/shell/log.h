@@ -16,6 +16,15 @@ struct rect {
     int32_t Left, Top, Right, Bottom;
 };
 
+// Text that a web page wrote. It is logged like any other text, except that
+// the characters that end a line or steer a terminal (the C0 controls, DEL,
+// U+0085, U+2028 and U+2029) and any byte that is not UTF-8 are written as
+// visible escapes, as %q writes them, so that a page cannot start what looks
+// like a line of ours. A precision cuts the text before it is escaped.
+struct untrustedText {
+    std::string_view text;
+};
+
 // One value handed to logf. The verbs decide how it is written:
 // %s and %v write texts unchanged, %d integers, %q quoted texts, %v errors and
 // durations, %+v a rectangle (or "<nil>" for a null one).
@@ -27,11 +36,13 @@ struct LogArg {
     const Error* error = nullptr;
     std::chrono::nanoseconds duration{0};
     rect bounds{};
+    bool untrusted = false;  // a text from an untrustedText
 
     LogArg() = default;
     LogArg(std::string_view t) : kind(Kind::Text), text(t) {}
     LogArg(const std::string& t) : kind(Kind::Text), text(t) {}
     LogArg(const char* t) : kind(Kind::Text), text(t) {}
+    LogArg(untrustedText t) : kind(Kind::Text), text(t.text), untrusted(true) {}
     LogArg(int v) : kind(Kind::Int), number(v) {}
     LogArg(long v) : kind(Kind::Int), number(v) {}
     LogArg(long long v) : kind(Kind::Int), number(v) {}
@@ -50,6 +61,7 @@ std::string quoteText(std::string_view utf8);                 // %q
 std::string formatDuration(std::chrono::nanoseconds d);       // %v of a duration
 std::string formatRect(const rect* r);                        // %+v of a rectangle
 std::string truncateCodePoints(std::string_view utf8, size_t n);  // %.Ns
+std::string escapeLineBreaks(std::string_view utf8);              // an untrustedText
 
 struct LocalTime {
     int year, month, day, hour, minute, second, millisecond;

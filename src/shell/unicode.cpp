@@ -3,6 +3,9 @@
 // malformed piece becomes one replacement character instead of an error.
 #include "shell/unicode.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -10,6 +13,23 @@ constexpr char32_t maxCodePoint = 0x10FFFF;
 
 bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// UTF-16 to UTF-8 up to the first NUL, the end or `maxCodePoints` code points.
+std::string convertUtf16(std::u16string_view s, size_t maxCodePoints) {
+    std::string out;
+    out.reserve(std::min(s.size(), maxCodePoints));
+    for (size_t i = 0, count = 0; i < s.size() && s[i] != 0 && count < maxCodePoints; ++i, ++count) {
+        char32_t unit = s[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            appendUtf8(out, unit);  // a lone surrogate comes out as U+FFFD
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -74,19 +94,21 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size() && s[i] != 0; ++i) {
-        char32_t unit = s[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            appendUtf8(out, unit);  // a lone surrogate comes out as U+FFFD
-        }
-    }
-    return out;
+    return convertUtf16(s, SIZE_MAX);
+}
+
+// A code point takes one or two units, so twice as many units hold all of
+// them; a pair split at that edge lies past the last one kept.
+std::string utf16PrefixToUtf8(const char16_t* s, size_t maxCodePoints) {
+    const size_t units = maxCodePoints > SIZE_MAX / 2 ? SIZE_MAX : 2 * maxCodePoints;
+    return convertUtf16(leadingUnits(s, units), maxCodePoints);
+}
+
+std::u16string_view leadingUnits(const char16_t* s, size_t limit) {
+    if (!s) return {};
+    size_t n = 0;
+    while (n < limit && s[n] != 0) ++n;
+    return {s, n};
 }
 
 std::u16string utf8ToUtf16(std::string_view s) {

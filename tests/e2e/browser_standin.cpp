@@ -57,6 +57,13 @@ std::optional<LRESULT> deliverMessage(HWND page, std::u16string_view utf16) {
     return command(page, standin::deliverMessageUtf16, utf16.data(), utf16.size() * sizeof(char16_t));
 }
 
+std::optional<LRESULT> deliverMessageFrom(HWND page, std::string_view source, std::string_view utf8) {
+    std::string payload(source);
+    payload += '\0';
+    payload += utf8;
+    return command(page, standin::deliverMessageFromSource, payload.data(), payload.size());
+}
+
 std::optional<LRESULT> deliverMessageFile(HWND page, const std::wstring& path) {
     return command(page, standin::deliverMessageFile, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
 }

@@ -34,6 +34,8 @@ HWND pageWindow(HWND mainWindow, e2e::Duration timeout = e2e::defaultWait);
 std::optional<LRESULT> command(HWND target, standin::command which, const void* data = nullptr, size_t size = 0);
 std::optional<LRESULT> deliverMessage(HWND page, std::string_view utf8);
 std::optional<LRESULT> deliverMessage(HWND page, std::u16string_view utf16);
+// From the document at `source` rather than the page shown.
+std::optional<LRESULT> deliverMessageFrom(HWND page, std::string_view source, std::string_view utf8);
 // Through a file, for messages larger than a window message carries across processes.
 std::optional<LRESULT> deliverMessageFile(HWND page, const std::wstring& path);
 // Hold mode: lets the environment's completion arrive.

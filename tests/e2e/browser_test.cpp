@@ -515,7 +515,9 @@ TEST_F(BrowserRun, ReloadingAPageDoesNotGrowTheProgram) {
 
 // ---- page messages ---------------------------------------------------------------------------------
 
-enum class Via { Utf8, Utf16, Json, File };
+// How the stand-in hands the message over; FromSource sends it from the
+// document at `source` instead of the page shown.
+enum class Via { Utf8, Utf16, Json, File, FromSource };
 
 struct MessageCase {
     const char* name;
@@ -525,6 +527,7 @@ struct MessageCase {
     bool stored;            // the address becomes Google's current address
     std::vector<std::string> logged;
     std::string echo;       // what the host posts back to the page
+    std::string source;     // FromSource: the address of the sending document
 };
 
 const std::string longAddress = "https://www.google.com/search?q=" + std::string(200, 'x');
@@ -534,27 +537,41 @@ const std::string longSummary = [] {
     return text;
 }();
 const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+// One character longer than the browser takes in an address (2 MiB).
+const std::string overLongReport = "quorvan-url:https://www.google.com/?q=" +
+                                   std::string(2 * 1024 * 1024 - std::string("https://www.google.com/?q=").size() + 1, 'x');
 
 MessageCase url(const char* name, const std::string& address, bool stored) {
     const std::string text = "quorvan-url:" + address;
     std::vector<std::string> logged;
     if (stored) logged.push_back("page url (Google): " + firstCodePoints(address, 150));
-    return {name, Via::Utf8, text, {}, stored, logged, text};
+    return {name, Via::Utf8, text, {}, stored, logged, text, ""};
+}
+
+// An address report from the document at `source`.
+MessageCase reportFrom(const char* name, const std::string& source, const std::string& address, bool stored) {
+    MessageCase c = url(name, address, stored);
+    c.via = Via::FromSource;
+    c.source = source;
+    return c;
 }
 
 MessageCase other(const char* name, Via via, const std::string& text, std::vector<std::string> logged,
                   const std::string& echo) {
-    return {name, via, text, {}, false, std::move(logged), echo};
+    return {name, via, text, {}, false, std::move(logged), echo, ""};
 }
 
 const std::vector<MessageCase> messageCases = {
     url("OwnSite", "https://www.google.com/search?q=a", true),
     url("WithPort", "https://www.google.com:8443/x?y=1", true),
     url("WithUserInformation", "https://user:secret@www.google.com/z", true),
-    url("OtherCountryDomain", "https://www.google.co.uk/webhp", true),
     url("KeptExactlyAsReceived", "HTTPS://WWW.Google.COM/Path?Q=%4a#Frag", true),
     url("LongAddressLoggedShort", longAddress, true),
     url("OtherEngine", "https://www.bing.com/search?q=a", false),
+    reportFrom("ForgedByAnotherSite", "https://example.com/", "https://www.google.com/search?q=forged", false),
+    reportFrom("ForgedByAnotherGoogleHost", "https://news.google.com/", "https://www.google.com/search?q=forged", false),
+    reportFrom("LookAlikeHost", "https://www.notgoogle.com/", "https://www.notgoogle.com/search?q=a", false),
+    url("LookAlikeScheme", "httpx://www.google.com/", false),
     url("OtherSite", "https://example.com/www.google.com/", false),
     url("AboutScheme", "about:blank", false),
     url("DataScheme", "data:text/html,www.google.com", false),
@@ -570,12 +587,19 @@ const std::vector<MessageCase> messageCases = {
     other("InvalidUtf8", Via::Utf8, "quorvan-info:\xFF\xFE", {"page info: " + replacement + replacement},
           "quorvan-info:" + replacement + replacement),
     {"LoneSurrogate", Via::Utf16, "", u"quorvan-info:a\xD800z", false, {"page info: a" + replacement + "z"},
-     "quorvan-info:a" + replacement + "z"},
+     "quorvan-info:a" + replacement + "z", ""},
     {"EmbeddedNul", Via::Utf16, "", std::u16string(u"quorvan-info:ab\0cd", 17), false, {"page info: ab"},
-     "quorvan-info:ab"},
+     "quorvan-info:ab", ""},
+    other("SummaryWithLineBreaks", Via::Utf8, "quorvan-info:a\r\n2024-01-01 00:00:00.000  exit\x1b\xE2\x80\xA8",
+          {"page info: a\\r\\n2024-01-01 00:00:00.000  exit\\x1b\\u2028"},
+          "quorvan-info:a\r\n2024-01-01 00:00:00.000  exit\x1b\xE2\x80\xA8"),
     other("NotAString", Via::Json, "{\"quorvan-url\":1}", {}, ""),
     other("TenMegabytes", Via::File, "quorvan-info:" + std::string(10 * 1024 * 1024, 'm'),
           {"page info: " + std::string(220, 'm')}, "quorvan-info:" + std::string(10 * 1024 * 1024, 'm')),
+    other("AddressOverTheLimit", Via::File, overLongReport, {}, overLongReport),
+    // Last: once taken, the page shown is on that other host, and it would send the messages after it.
+    reportFrom("OtherCountryDomain", "https://www.google.co.uk/", "https://www.google.co.uk/webhp", true),
+    reportFrom("GenuineFromItsOwnHost", "https://news.google.com/", "https://news.google.com/stories", true),
 };
 
 // One program takes every message in turn, as a page would send them; after
@@ -598,6 +622,7 @@ TEST_F(BrowserRun, PageMessagesFollowTheSelectedEnginesSiteOnly) {
                 ASSERT_TRUE(writeFile(files / L"message.txt", c.text));
                 reply = browser::deliverMessageFile(page, files / L"message.txt");
                 break;
+            case Via::FromSource: reply = browser::deliverMessageFrom(page, c.source, c.text); break;
         }
         ASSERT_EQ(reply, standin::commandDone) << "the program did not take the message";
 

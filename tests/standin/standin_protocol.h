@@ -72,6 +72,8 @@ enum command : uint32_t {
                                  // window, then the environment's completion, so the close comes first
     reloadRepeatedly = 12,       // payload: 4-byte count; the page reloads itself that many times,
                                  // each reload completing (NavigationCompleted) before the next
+    deliverMessageFromSource = 13,  // payload: UTF-8 address of the sending document, a NUL byte, then
+                                    // the UTF-8 text; the other deliveries come from the page shown
 };
 
 struct closeThenReleaseRequest {

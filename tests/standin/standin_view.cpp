@@ -176,9 +176,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         return true;
     }
 
-    void deliverMessage(std::wstring message, bool isString) {
+    // From the document shown, unless `from` names another one.
+    void deliverMessage(std::wstring message, bool isString, const std::wstring* from = nullptr) {
         auto* args = new webMessageArgs;
-        args->source = source;
+        args->source = from ? *from : source;
         args->message = std::move(message);
         args->isString = isString;
         journal("event WebMessageReceived");
@@ -483,6 +484,14 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
             if (!readFile(std::wstring(reinterpret_cast<const wchar_t*>(bytes), size / sizeof(wchar_t)), text))
                 return standin::commandNotApplicable;
             view->deliverMessage(widen(text), true);
+            return standin::commandDone;
+        }
+        case standin::deliverMessageFromSource: {
+            const std::string_view payload(bytes, size);
+            const size_t nul = payload.find('\0');
+            if (nul == std::string_view::npos) return standin::commandNotApplicable;
+            const std::wstring from = widen(payload.substr(0, nul));
+            view->deliverMessage(widen(payload.substr(nul + 1)), true, &from);
             return standin::commandDone;
         }
         case standin::deliverJsonMessage:

@@ -101,6 +101,28 @@ TEST(LogFormat, QuoteEscapesWhatIsNotPrintable) {
     }
 }
 
+// A page's text keeps its line: the C0 controls, DEL, U+0085, U+2028, U+2029
+// and bytes that are not UTF-8 become escapes; everything else, backslashes
+// included, stays as it is.
+TEST(LogFormat, UntrustedTextEscapesLineBreaksOnly) {
+    struct row {
+        std::string input, want;
+    };
+    const row cases[] = {
+        {"", ""},
+        {"plain text, 100% \"quoted\" \\ caf\u00e9 \u641c \U0001F600", "plain text, 100% \"quoted\" \\ caf\u00e9 \u641c \U0001F600"},
+        {"a\r\nb", R"(a\r\nb)"},
+        {"\a\b\t\n\v\f\r", R"(\a\b\t\n\v\f\r)"},
+        {std::string("\0\x01\x1b\x1f\x7f", 5), R"(\x00\x01\x1b\x1f\x7f)"},
+        {"\u0085\u2028\u2029", R"(\u0085\u2028\u2029)"},
+        {"\u0084\u0086\u2027\u202a\u00a0", "\u0084\u0086\u2027\u202a\u00a0"},  // neighbours are not line breaks
+        {"\xff\xe2\x80\xa8\xe2\x80", R"(\xff\u2028\xe2\x80)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escapeLineBreaks(c.input), c.want) << ::testing::PrintToString(c.input);
+    }
+}
+
 struct TruncateCase {
     std::string input;
     size_t n;
@@ -197,6 +219,15 @@ TEST(LogFormat, MessageVerbs) {
         {"nil with a text verb", "%s", {noError}, "%!s(<nil>)"},
         {"lone percent at end", "50%", {}, "50%!(NOVERB)"},
         {"percent then flags at end", "x%-5", {}, "x%!(NOVERB)"},
+        {"page text escaped after the cut", "page info: %.3s", {untrustedText{"a\r\nb"}}, R"(page info: a\r\n)"},
+        {"page text whole", "page url (%s): %.150s", {"Google", untrustedText{"x\u2028y"}},
+         R"(page url (Google): x\u2028y)"},
+        {"page text quoted as any text", "%q", {untrustedText{"a\nb"}}, R"("a\nb")"},
+        {"page text in a marker", "%d", {untrustedText{"a\nb"}}, R"(%!d(string=a\nb))"},
+        // A lone lead byte would make U+0085 with the line's next byte.
+        {"page text ending inside a character", "%s%s", {untrustedText{"a\xC2"}, untrustedText{"\x85" "b"}},
+         R"(a\xc2\x85b)"},
+        {"other texts unchanged", "%s|%.5s|%v", {"a\nb", "c\rd", "e\tf"}, "a\nb|c\rd|e\tf"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatLogMessage(c.format, c.values), c.want) << c.name;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_run.h"
 #include "log_sink.h"
 #include "search/engines.h"
 #include "search/search.h"
@@ -18,15 +19,7 @@ constexpr int64_t second = 1'000'000'000;
 // Every test starts like a fresh process after start-up has seeded the tabs.
 class SearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetCurrentURLs();
-        currentTab = 0;
-        lastQuery.clear();
-        lastSearchURL.clear();
-        lastSearchTime = 0;
-        setLogOpen(true);
-        clearLog();
-    }
+    void SetUp() override { startFreshRun(); }
     void TearDown() override { SetUp(); }
 };
 
@@ -50,6 +43,40 @@ TEST(EngineTable, HoldsTheFourEnginesInTabOrder) {
         EXPECT_EQ(engines[i].homeURL, expected[i].homeURL);
         EXPECT_EQ(engines[i].searchPrefix, expected[i].searchPrefix);
         EXPECT_EQ(engines[i].hostMatch, expected[i].hostMatch);
+    }
+}
+
+// An engine's own hosts are those where its hostMatch begins a label: at the
+// host's start or right after a dot, never inside another name.
+TEST(EngineTable, OwnSiteMeansTheMatchBeginsALabel) {
+    struct row {
+        int engine;
+        const char* host;
+        bool own;
+    };
+    const row cases[] = {
+        {0, "www.google.com", true},
+        {0, "google.co.uk", true},
+        {0, "news.google.de", true},
+        {0, "a.b.google.com", true},
+        {0, "notgoogle.com", false},
+        {0, "www.notgoogle.com", false},
+        {0, "www.google-fonts.com", false},
+        {0, "google", false},
+        {0, "", false},
+        {0, "xgoogle.google.com", true},  // a later occurrence that begins a label counts
+        {1, "search.yahoo.com", true},
+        {1, "uk.search.yahoo.com", true},
+        {1, "myyahoo.com", false},
+        {2, "www.bing.com", true},
+        {2, "www.abing.com", false},
+        {3, "arxiv.org", true},
+        {3, "export.arxiv.org", true},
+        {3, "notarxiv.org", false},
+        {3, "arxiv.com", false},
+    };
+    for (const row& c : cases) {
+        EXPECT_EQ(onEngineSite(engines[c.engine], c.host), c.own) << engines[c.engine].name << " " << c.host;
     }
 }
 

@@ -129,6 +129,42 @@ TEST(Utf16, ToUtf8StopsAtNulAndReplacesUnpairedSurrogates) {
     }
 }
 
+// The prefix conversion gives what the whole conversion cut to n code points
+// would, and reads only as far as those code points reach.
+TEST(Utf16, PrefixToUtf8KeepsTheFirstCodePoints) {
+    struct row {
+        std::u16string input;
+        size_t n;
+        std::string want;
+    };
+    const row cases[] = {
+        {u"abc", 2, "ab"},
+        {u"abc", 3, "abc"},
+        {u"abc", 10, "abc"},
+        {u"abc", 0, ""},
+        {u"", 4, ""},
+        {u"\U0001F600\U0001F601", 1, "\U0001F600"},  // a pair counts once
+        {u"a\U0001F600", 2, "a\U0001F600"},
+        {std::u16string{u'a', 0xD83D, u'b'}, 2, "a\ufffd"},
+        {std::u16string{0xD83D, 0xD83D, 0xDE00}, 2, "\ufffd\U0001F600"},
+        {std::u16string(u"ab\0cd", 5), 4, "ab"},
+        {u"\u00e9\u641c", 1, "\u00e9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16PrefixToUtf8(c.input.c_str(), c.n), c.want) << "units " << c.input.size() << ", n " << c.n;
+    }
+    EXPECT_EQ(utf16PrefixToUtf8(nullptr, 5), "");
+}
+
+TEST(Utf16, LeadingUnitsStopAtTheNulOrTheLimit) {
+    const char16_t text[] = u"abc";
+    EXPECT_EQ(leadingUnits(text, 2), u"ab");
+    EXPECT_EQ(leadingUnits(text, 3), u"abc");
+    EXPECT_EQ(leadingUnits(text, 100), u"abc");
+    EXPECT_EQ(leadingUnits(text, 0), u"");
+    EXPECT_EQ(leadingUnits(nullptr, 5), u"");
+}
+
 struct Utf8To16Case {
     std::string input;
     std::u16string want;

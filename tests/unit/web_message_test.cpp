@@ -1,13 +1,18 @@
 // The page's messages: URL parsing, page summaries and address reports.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "browser/web_message.h"
+#include "fresh_run.h"
 #include "log_sink.h"
 #include "search/engines.h"
 #include "search/search.h"
+#include "shell/unicode.h"
 
 namespace {
 
@@ -86,6 +91,9 @@ TEST(ParseURL, RejectsMalformedText) {
         "https://www.google.com\xFF/",
         "https://us er@www.google.com/",
         "https://%@www.google.com/",
+        "https://www.google.com/a\xC2\x85" "b",   // U+0085
+        "https://www.google.com/a\xE2\x80\xA8" "b",  // U+2028
+        "https://www.google.com/#\xE2\x80\xA9",     // U+2029
     };
     for (const std::string& text : cases) {
         parsedURL url;
@@ -98,37 +106,40 @@ TEST(ParseURL, RejectsMalformedText) {
 class WebMessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetCurrentURLs();
-        currentTab = 0;
+        startFreshRun();
         lastQuery = "kept";
-        lastSearchURL.clear();
-        lastSearchTime = 0;
-        setLogOpen(true);
-        clearLog();
     }
-    void TearDown() override {
-        resetCurrentURLs();
-        currentTab = 0;
-        lastQuery.clear();
-        clearLog();
-    }
+    void TearDown() override { startFreshRun(); }
 
-    // Sends `message` with tab `tab` selected; `expectedURL` is what that tab's
+    // Sends `message` (UTF-8, passed on as the runtime's UTF-16) with tab `tab`
+    // selected, from a document at `source`; by default the page reports its
+    // own address, as the page script does. `expectedURL` is what that tab's
     // currentURL must then be (every other tab stays on its home page).
     void check(int tab, const std::string& message, const std::string& expectedURL,
-               const std::vector<std::string>& expectedLog) {
+               const std::vector<std::string>& expectedLog, const std::string* source = nullptr) {
         SCOPED_TRACE(::testing::Message() << "tab " << tab << ", message "
                                           << ::testing::PrintToString(message.substr(0, 80)));
         resetCurrentURLs();
         clearLog();
         currentTab = tab;
-        onWebMessage(message);
+        const std::string from = source ? *source : ownAddress(message);
+        onWebMessage(utf8ToUtf16(message).c_str(), utf8ToUtf16(from).c_str());
         for (int i = 0; i < engineCount; ++i) {
             EXPECT_EQ(engines[i].currentURL, i == tab ? expectedURL : engines[i].homeURL) << engines[i].name;
         }
         EXPECT_EQ(loggedMessages(), expectedLog);
         EXPECT_EQ(currentTab, tab);
         EXPECT_EQ(lastQuery, "kept");
+    }
+
+    // Sends `message` as the page at the address that it reports would.
+    void sendOwn(const std::string& message) {
+        onWebMessage(utf8ToUtf16(message).c_str(), utf8ToUtf16(ownAddress(message)).c_str());
+    }
+
+    static std::string ownAddress(const std::string& message) {
+        const std::string prefix = "quorvan-url:";
+        return message.starts_with(prefix) ? message.substr(prefix.size()) : "https://www.google.com/";
     }
 };
 
@@ -144,11 +155,15 @@ TEST_F(WebMessageTest, AddressesOnTheSelectedEnginesSiteBecomeItsCurrentURL) {
         {0, "https://www.google.co.uk/search?q=cats#frag"},
         {0, "HTTPS://WWW.GOOGLE.COM/Search?Q=%7e%7E"},
         {0, "http://images.google.de/"},
+        {0, "https://news.google.de/"},
+        {0, "https://google.co.uk/"},
+        {0, "hTtPs://google.com/"},
         {1, "https://uk.search.yahoo.com/search?p=cats"},
         {1, "https://www.yahoo.com/"},  // the portal is on the engine's site too
         {2, "HTTP://www.Bing.com/images/search?q=cats"},
         {3, "https://arxiv.org/abs/1234.5678v2"},
         {3, "https://export.arxiv.org:8080/list/cs.AI/recent"},
+        {3, "http://export.arxiv.org/"},
     };
     for (const row& c : cases) {
         check(c.tab, "quorvan-url:" + c.address, c.address,
@@ -174,11 +189,21 @@ TEST_F(WebMessageTest, OtherSitesSchemesAndTextsChangeNothing) {
         {0, "quorvan-url:file:///C:/www.google.com/index.html"},
         {0, "quorvan-url:javascript:location='https://www.google.com/'"},
         {0, "quorvan-url:ftp://ftp.google.com/"},
+        {0, "quorvan-url:httpx://www.google.com/"},  // only http and https are web pages
+        {0, "quorvan-url:http+unix://www.google.com/"},
+        {0, "quorvan-url:https2://www.google.com/"},
+        {0, "quorvan-url:https://notgoogle.com/"},  // the engine's name must begin a label
+        {0, "quorvan-url:https://www.notgoogle.com/"},
+        {0, "quorvan-url:https://www.mygoogle.co.uk/"},
+        {1, "quorvan-url:https://search.notyahoo.com/"},
+        {2, "quorvan-url:https://www.abing.com/"},
+        {3, "quorvan-url:https://notarxiv.org/"},
+        {3, "quorvan-url:https://www.myarxiv.org/"},
+        {0, "quorvan-url:https://www.google.com/\xE2\x80\xA8page"},  // a raw line break is no browser's
         {0, "quorvan-url:www.google.com/search?q=cats"},
         {0, "quorvan-url://www.google.com/"},
         {0, "quorvan-url:https://www.google.com/a b"},
         {0, "quorvan-url:https://www.goo\0gle.com/"s},
-        {0, "quorvan-url:https://www.google.com/\0"s},
         {0, "quorvan-url:"},
         {0, "Quorvan-url:https://www.google.com/"},
         {0, "QUORVAN-URL:https://www.google.com/"},
@@ -199,14 +224,43 @@ TEST_F(WebMessageTest, OtherSitesSchemesAndTextsChangeNothing) {
 TEST_F(WebMessageTest, OnlyTheSelectedEngineIsWritten) {
     // A report from the page that was showing before the tab changed.
     currentTab = 1;
-    onWebMessage("quorvan-url:https://www.google.com/search?q=old");
+    sendOwn("quorvan-url:https://www.google.com/search?q=old");
     for (const engine& e : engines) EXPECT_EQ(e.currentURL, e.homeURL) << e.name;
 
-    onWebMessage("quorvan-url:https://search.yahoo.com/search?p=new");
+    sendOwn("quorvan-url:https://search.yahoo.com/search?p=new");
     EXPECT_EQ(engines[1].currentURL, "https://search.yahoo.com/search?p=new");
     EXPECT_EQ(engines[0].currentURL, engines[0].homeURL);
     EXPECT_EQ(engines[2].currentURL, engines[2].homeURL);
     EXPECT_EQ(engines[3].currentURL, engines[3].homeURL);
+}
+
+// A report is believed only from a document on the reported host itself:
+// any other page may post one, forged or stale.
+TEST_F(WebMessageTest, AReportCountsOnlyFromADocumentOnItsHost) {
+    const std::string address = "https://www.google.com/search?q=cats";
+    struct row {
+        std::string source;
+        bool taken;
+    };
+    const row cases[] = {
+        {address, true},
+        {"https://www.google.com/", true},
+        {"HTTP://User@WWW.GOOGLE.COM:8080/other#x", true},  // host compared as parsed
+        {"https://evil.example/", false},
+        {"https://news.google.com/", false},  // the engine's site, but another host
+        {"https://www.google.com.evil.example/", false},
+        {"https://google.com/", false},
+        {"about:blank", false},
+        {"", false},
+        {"not an address", false},
+        {"https://www.google.com/" + std::string(maxAddressLength, 'x'), false},  // longer than an address
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 80));
+        check(0, "quorvan-url:" + address, c.taken ? address : engines[0].homeURL,
+              c.taken ? std::vector<std::string>{"page url (Google): " + address} : std::vector<std::string>{},
+              &c.source);
+    }
 }
 
 TEST_F(WebMessageTest, PageSummariesAreLoggedCutTo220Characters) {
@@ -218,6 +272,7 @@ TEST_F(WebMessageTest, PageSummariesAreLoggedCutTo220Characters) {
         if (i < 220) first220 += pieces[i % 4];
     }
     const std::string tenMegabytes(10 * 1024 * 1024, 'x');
+    const std::string replacement = "\xEF\xBF\xBD";
     struct row {
         std::string message, logged;
     };
@@ -228,30 +283,125 @@ TEST_F(WebMessageTest, PageSummariesAreLoggedCutTo220Characters) {
         {"quorvan-info:quorvan-url:https://www.google.com/x", "page info: quorvan-url:https://www.google.com/x"},
         {"quorvan-info:" + summary, "page info: " + first220},
         {"quorvan-info:" + tenMegabytes, "page info: " + tenMegabytes.substr(0, 220)},
-        {"quorvan-info:\xFF\xFE", "page info: \xFF\xFE"},
-        {"quorvan-info:a\0b"s, "page info: a\0b"s},
+        {"quorvan-info:\xFF\xFE", "page info: " + replacement + replacement},
+        {"quorvan-info:a\0b"s, "page info: a"},  // the runtime's strings end at their first NUL
     };
     for (const row& c : cases) {
         check(0, c.message, engines[0].homeURL, {c.logged});
     }
 }
 
+// A page's text cannot start a line of the log: whatever ends a line or
+// steers a terminal is written as an escape, after the cut to 220 characters.
+TEST_F(WebMessageTest, PageSummariesStayOnOneLine) {
+    const std::string nel = "\xC2\x85", lineSeparator = "\xE2\x80\xA8", paragraphSeparator = "\xE2\x80\xA9";
+    struct row {
+        std::string summary, logged;
+    };
+    const row cases[] = {
+        {"Cats\r\n2024-03-07 09:05:01.042  exit", R"(Cats\r\n2024-03-07 09:05:01.042  exit)"},
+        {"a\tb\x1b[2Jc\x7f" "d\x01\x1f", R"(a\tb\x1b[2Jc\x7fd\x01\x1f)"},
+        {"\a\b\f\v", R"(\a\b\f\v)"},
+        {"x" + nel + "y" + lineSeparator + "z" + paragraphSeparator, R"(x\u0085y\u2028z\u2029)"},
+        // Everything else is written as it came, backslashes and quotes too.
+        {"C:\\path \"q\" \xC2\xA0\xE5\xAD\x97\xF0\x9F\x98\x80\xE2\x80\xA7", "C:\\path \"q\" \xC2\xA0\xE5\xAD\x97\xF0\x9F\x98\x80\xE2\x80\xA7"},
+        // Cut first: 220 line feeds become 220 escapes, and the 221st is gone.
+        {std::string(221, '\n'), [] {
+             std::string escaped;
+             for (int i = 0; i < 220; ++i) escaped += "\\n";
+             return escaped;
+         }()},
+        {std::string(219, 'a') + "\r\n", std::string(219, 'a') + "\\r"},
+    };
+    for (const row& c : cases) {
+        check(0, "quorvan-info:" + c.summary, engines[0].homeURL, {"page info: " + c.logged});
+    }
+}
+
 TEST_F(WebMessageTest, LongAndOddAddressesAreStoredExactlyAndLoggedCut) {
-    const std::string longAddress = "https://www.google.com/search?q=" + std::string(10 * 1024 * 1024, 'x');
-    check(0, "quorvan-url:" + longAddress, longAddress, {"page url (Google): " + longAddress.substr(0, 150)});
+    const std::string prefix = "https://www.google.com/search?q=";
+    const std::string longest = prefix + std::string(maxAddressLength - prefix.size(), 'x');
+    check(0, "quorvan-url:" + longest, longest, {"page url (Google): " + longest.substr(0, 150)});
+    // One character more than the browser takes in an address: not a report.
+    check(0, "quorvan-url:" + longest + "x", engines[0].homeURL, {});
 
     const std::string address151 = "https://www.google.com/" + std::string(128, 'y');
     ASSERT_EQ(address151.size(), 151u);
     check(0, "quorvan-url:" + address151, address151, {"page url (Google): " + address151.substr(0, 150)});
 
-    const std::string invalidUtf8 = "https://www.google.com/\xFF\xC3";
-    check(0, "quorvan-url:" + invalidUtf8, invalidUtf8, {"page url (Google): " + invalidUtf8});
+    // Stored as UTF-8: an unpaired surrogate comes out as U+FFFD.
+    const std::u16string loneSurrogate = u"quorvan-url:https://www.google.com/\xD800" u"\u00E9";
+    const std::string stored = "https://www.google.com/\xEF\xBF\xBD\xC3\xA9";
+    clearLog();
+    onWebMessage(loneSurrogate.c_str(), u"https://www.google.com/");
+    EXPECT_EQ(engines[0].currentURL, stored);
+    EXPECT_EQ(loggedMessages(), std::vector<std::string>{"page url (Google): " + stored});
+
+    // The runtime's strings end at their first NUL.
+    check(0, "quorvan-url:https://www.google.com/x\0https://example.com/"s, "https://www.google.com/x",
+          {"page url (Google): https://www.google.com/x"});
 }
 
 TEST_F(WebMessageTest, AClosedLogStillFollowsTheSite) {
     setLogOpen(false);
-    onWebMessage("quorvan-url:https://www.google.com/search?q=cats");
+    sendOwn("quorvan-url:https://www.google.com/search?q=cats");
     EXPECT_EQ(engines[0].currentURL, "https://www.google.com/search?q=cats");
+    EXPECT_TRUE(loggedMessages().empty());
+}
+
+// A NUL-terminated UTF-16 text of `units` units (no NUL in it) of which only
+// the first `readable` (rounded up to whole pages) may be read: the rest is
+// reserved address space that faults when touched. A handler that reads more
+// of a message than its decision needs crashes the test, however large the
+// message; the reservation costs no memory.
+class guardedText {
+public:
+    guardedText(std::u16string_view head, size_t readable, size_t units) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_ = (units * sizeof(char16_t) + page - 1) / page * page;
+        readableBytes_ = std::min(size_, (readable * sizeof(char16_t) + page - 1) / page * page);
+        base_ = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base_ == MAP_FAILED || mprotect(base_, readableBytes_, PROT_READ | PROT_WRITE) != 0) {
+            base_ = nullptr;
+            return;
+        }
+        char16_t* text = static_cast<char16_t*>(base_);
+        std::fill(text, text + readableBytes_ / sizeof(char16_t), u'x');
+        std::copy(head.begin(), head.end(), text);
+    }
+    ~guardedText() {
+        if (base_) munmap(base_, size_);
+    }
+    guardedText(const guardedText&) = delete;
+    guardedText& operator=(const guardedText&) = delete;
+    const char16_t* text() const { return static_cast<const char16_t*>(base_); }
+
+private:
+    void* base_ = nullptr;
+    size_t size_ = 0, readableBytes_ = 0;
+};
+
+// 200 MB messages: a summary reads what it logs, and an over-long address
+// report or source no more than the browser's limit for an address.
+TEST_F(WebMessageTest, HugeMessagesAreReadOnlyAsFarAsNeeded) {
+    constexpr size_t huge = 100 * 1024 * 1024;  // UTF-16 units
+    const std::u16string address = u"https://www.google.com/search?q=cats";
+
+    const guardedText summary(u"quorvan-info:", 13 + 2 * 220, huge);
+    ASSERT_NE(summary.text(), nullptr);
+    onWebMessage(summary.text(), address.c_str());
+    EXPECT_EQ(loggedMessages(), std::vector<std::string>{"page info: " + std::string(220, 'x')});
+
+    clearLog();
+    const guardedText report(u"quorvan-url:" + address, 12 + maxAddressLength + 1, huge);
+    ASSERT_NE(report.text(), nullptr);
+    onWebMessage(report.text(), report.text() + 12);
+    EXPECT_EQ(engines[0].currentURL, engines[0].homeURL);
+
+    const guardedText source(address, maxAddressLength + 1, huge);
+    ASSERT_NE(source.text(), nullptr);
+    onWebMessage((u"quorvan-url:" + address).c_str(), source.text());
+    EXPECT_EQ(engines[0].currentURL, engines[0].homeURL);
     EXPECT_TRUE(loggedMessages().empty());
 }
 
