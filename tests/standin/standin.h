@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/webview2.h"
+#include "standin_webview2.h"
 #include "standin_protocol.h"
 
 // The DLL's own module handle, for its window classes.

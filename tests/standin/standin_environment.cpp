@@ -68,21 +68,21 @@ struct environmentObject final
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
 
     // The interface's later slots, which the program never calls.
-    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                                ICoreWebView2WebResourceResponse** response) {
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
+                                                                ICoreWebView2WebResourceResponse** response) override {
         if (response) *response = nullptr;
         return unsupported("CreateWebResourceResponse");
     }
-    virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) {
+    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
         journal("get_BrowserVersionString");
         return outString(runtimeVersion(), version);
     }
-    virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
-        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) {
+    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) override {
         return addHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", asUnknown(handler), nullptr,
                           token);
     }
-    virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) {
+    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
         return removeHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", token);
     }
 };

@@ -341,7 +341,8 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE Stop() override { return unsupported("Stop"); }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
-        return addHandler(newWindowRequested, "NewWindowRequested", asUnknown(handler), nullptr, token);
+        return addHandler(newWindowRequested, "NewWindowRequested", handler,
+                          &IID_ICoreWebView2NewWindowRequestedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
         return removeHandler(newWindowRequested, "NewWindowRequested", token);
@@ -385,19 +386,19 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
 
     // The interface's later slots, which the program never calls.
-    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) {
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) override {
         journal("AddWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
         return ifOpen();
     }
-    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int context) {
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int context) override {
         journal("RemoveWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
         return ifOpen();
     }
-    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
-                                                               EventRegistrationToken* token) {
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                               EventRegistrationToken* token) override {
         return addHandler(windowCloseRequested, "WindowCloseRequested", asUnknown(handler), nullptr, token);
     }
-    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) {
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
         return removeHandler(windowCloseRequested, "WindowCloseRequested", token);
     }
 };
