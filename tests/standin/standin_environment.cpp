@@ -132,6 +132,7 @@ struct controllerObject final
         if (closed) return ifOpen();
         visible = value != FALSE;
         ShowWindow(page, visible ? SW_SHOWNA : SW_HIDE);
+        if (chromiumMode()) bridgeVisible(visible);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
@@ -151,6 +152,7 @@ struct controllerObject final
         int width = value.right > value.left ? value.right - value.left : 0;
         int height = value.bottom > value.top ? value.bottom - value.top : 0;
         MoveWindow(page, value.left, value.top, width, height, TRUE);
+        if (chromiumMode()) bridgeBounds(width, height);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
@@ -325,13 +327,17 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool delayed = delayOf(mode, delay);
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
-                 mode == standin::modeControllerFails;
+                 mode == standin::modeControllerFails || mode == standin::modeChromium;
     if (!known) {
         journal("fault unknown mode " + narrow(mode.c_str()));
         return E_INVALIDARG;
     }
     if (mode == standin::modeRefuse) return static_cast<HRESULT>(standin::refusedCode);
     if (!handler) return E_POINTER;
+    if (mode == standin::modeChromium) {
+        HRESULT connected = connectBridge();
+        if (FAILED(connected)) return connected;
+    }
 
     checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "EnvironmentCompleted");
     handler->AddRef();  // kept until the completion; forever when it never comes

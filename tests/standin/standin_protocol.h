@@ -25,6 +25,12 @@ inline constexpr const wchar_t* modeHold = L"hold";
 inline constexpr const wchar_t* modeRefuse = L"refuse";
 inline constexpr const wchar_t* modeEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* modeControllerFails = L"controller-fail";
+// The web view is a page of a real headless Chromium behind the bridge
+// (tests/live/bridge.js), whose port on 127.0.0.1 the harness sets in
+// QUORVAN_BRIDGE_PORT. Not a QUORVAN_STANDIN_* setting: a harness gives it
+// once for every program a test starts.
+inline constexpr const wchar_t* modeChromium = L"chromium";
+inline constexpr const wchar_t* bridgePortVariable = L"QUORVAN_BRIDGE_PORT";
 
 inline constexpr const wchar_t* defaultVersion = L"120.0.2210.91";
 
@@ -41,6 +47,9 @@ inline constexpr const wchar_t* pageClass = L"QuorvanStandInPage";
 // A message-only window that carries the stand-in's deferred work; it takes
 // the same commands as the page window and exists from the first export call.
 inline constexpr const wchar_t* controlClass = L"QuorvanStandInControl";
+// Chromium mode: the top-level window the runtime opens for a page's new
+// window that the host did not handle.
+inline constexpr const wchar_t* popupClass = L"QuorvanStandInPopup";
 
 // Commands: WM_COPYDATA's dwData, sent to the page or control window with
 // SendMessageTimeout. The reply is commandDone, or commandNotApplicable when

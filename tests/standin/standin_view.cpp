@@ -53,6 +53,7 @@ struct navigationArgs final
     : eventArgs<navigationArgs, ICoreWebView2NavigationCompletedEventArgs,
                 IID_ICoreWebView2NavigationCompletedEventArgs> {
     bool success = true;
+    int status = 0;
     UINT64 id = 0;
 
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
@@ -64,7 +65,7 @@ struct navigationArgs final
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* out) override {
         journal("get_WebErrorStatus");
         if (!out) return E_POINTER;
-        *out = success ? 0 : standin::failedNavigationStatus;
+        *out = status;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
@@ -115,6 +116,40 @@ struct permissionArgs final
     }
 };
 
+// The arguments of a page's attempt to open a new window (chromium mode).
+struct newWindowArgs final
+    : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
+                IID_ICoreWebView2NewWindowRequestedEventArgs> {
+    std::wstring uri;
+    BOOL handled = FALSE;
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        journal("get_Uri");
+        return outString(uri, out);
+    }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return unsupported("put_NewWindow"); }
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override {
+        return property<ICoreWebView2*>("get_NewWindow", out, nullptr);
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        journal("put_Handled " + std::to_string(value ? 1 : 0));
+        handled = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return property("get_Handled", out, handled); }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        return property("get_IsUserInitiated", out, TRUE);
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        if (out) *out = nullptr;
+        return unsupported("GetDeferral");
+    }
+    HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
+        if (out) *out = nullptr;
+        return unsupported("get_WindowFeatures");
+    }
+};
+
 struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
     HWND page;
     bool closed = false;
@@ -140,18 +175,25 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     // Completes the oldest pending navigation; false when none is pending.
     bool finishNavigation(bool success) {
         if (pending.empty()) return false;
-        auto* args = new navigationArgs;
-        args->success = success;
-        args->id = pending.front();
+        UINT64 id = pending.front();
         pending.pop_front();
-        journal("event NavigationCompleted id=" + std::to_string(args->id) + " success=" + (success ? "1" : "0"));
-        raise<ICoreWebView2NavigationCompletedEventHandler>(navigationCompleted, this, args, "NavigationCompleted");
+        completeNavigation(id, success, success ? 0 : standin::failedNavigationStatus);
         return true;
     }
 
-    void deliverMessage(std::wstring message, bool isString) {
+    void completeNavigation(UINT64 id, bool success, int status) {
+        auto* args = new navigationArgs;
+        args->success = success;
+        args->status = status;
+        args->id = id;
+        journal("event NavigationCompleted id=" + std::to_string(args->id) + " success=" + (success ? "1" : "0"));
+        raise<ICoreWebView2NavigationCompletedEventHandler>(navigationCompleted, this, args, "NavigationCompleted");
+    }
+
+    void deliverMessage(std::wstring message, bool isString) { deliverMessageFrom(source, std::move(message), isString); }
+    void deliverMessageFrom(std::wstring from, std::wstring message, bool isString) {
         auto* args = new webMessageArgs;
-        args->source = source;
+        args->source = std::move(from);
         args->message = std::move(message);
         args->isString = isString;
         journal("event WebMessageReceived");
@@ -183,7 +225,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         source = uri;
         showAddress(page, source);
         pending.push_back(++lastNavigation);
-        if (setting(standin::navigationVariable) != L"manual") {
+        if (chromiumMode()) {
+            bridgeNavigate(lastNavigation, uri);
+        } else if (setting(standin::navigationVariable) != L"manual") {
             AddRef();
             post([this] {
                 finishNavigation(true);
@@ -273,6 +317,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (!script) return E_INVALIDARG;
         std::wstring id = std::to_wstring(++lastScript);
         scripts.emplace_back(id, script);
+        if (chromiumMode()) bridgeAddScript(script);
         if (handler) {
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
@@ -303,7 +348,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
         journal("PostWebMessageAsString " + journalText(text));
-        return text ? ifOpen() : E_INVALIDARG;
+        if (!text) return E_INVALIDARG;
+        if (!closed && chromiumMode()) bridgePostMessage(text);
+        return ifOpen();
     }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
@@ -416,6 +463,44 @@ void closeView(viewObject* view) {
     view->closed = true;
     view->page = nullptr;
     if (currentView == view) currentView = nullptr;
+}
+
+HWND viewPage(viewObject* view) {
+    return view ? view->page : nullptr;
+}
+
+void viewSourceChanged(viewObject* view, const std::wstring& source) {
+    view->source = source;
+    showAddress(view->page, source);
+}
+
+void viewMessageFrom(viewObject* view, const std::wstring& source, const std::wstring& text, bool isString) {
+    if (!view->closed) view->deliverMessageFrom(source, text, isString);
+}
+
+void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webErrorStatus) {
+    if (view->closed) return;
+    if (id == 0) {
+        id = ++view->lastNavigation;
+    } else {
+        // Navigations the bridge never reports (replaced before they started) are dropped with it.
+        while (!view->pending.empty() && view->pending.front() <= id) view->pending.pop_front();
+    }
+    view->completeNavigation(id, success, webErrorStatus);
+}
+
+bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
+    if (view->closed) return true;
+    auto* args = new newWindowArgs;
+    args->uri = uri;
+    bool handled = false;
+    raise<ICoreWebView2NewWindowRequestedEventHandler>(
+        view->newWindowRequested, view, args, "NewWindowRequested", [&](const newWindowArgs& answered) {
+            handled = answered.handled != FALSE;
+            journal("event NewWindowRequested handled=" + std::to_string(handled ? 1 : 0) + " " +
+                    standin::escapeJournalText(narrow(uri.c_str())));
+        });
+    return handled;
 }
 
 LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size) {
