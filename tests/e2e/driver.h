@@ -312,6 +312,7 @@ struct ProbedWindow {
 };
 struct ProbeReport {
     bool dpiAware = false;  // IsProcessDPIAware inside the program
+    size_t privateBytes = 0;  // the program's private memory (GetProcessMemoryInfo's PagefileUsage)
     std::vector<ProbedWindow> windows;
     const ProbedWindow* find(HWND window) const;
 };

@@ -74,8 +74,9 @@ std::optional<ProbeReport> parseProbeReport(const std::string& text) {
             const auto f = split(line, '\t');
             const std::string& kind = f[0];
             ProbedWindow* current = report.windows.empty() ? nullptr : &report.windows.back();
-            if (kind == "process" && f.size() == 2) {
+            if (kind == "process" && f.size() == 3) {
                 report.dpiAware = f[1] == "1";
+                report.privateBytes = static_cast<size_t>(number(f[2]));
             } else if (kind == "window" && f.size() == 3) {
                 ProbedWindow w;
                 w.window = handle(f[1]);

@@ -5,7 +5,7 @@
 //
 // The report is UTF-8, one record per line, fields separated by tabs, texts
 // escaped (\\ \t \n \r), window handles in decimal:
-//   process  <dpi aware 0|1>
+//   process  <dpi aware 0|1> <private bytes>
 //   window   <hwnd> <class name>
 //   class    <style> <background> <stock icon 0|1> <stock small icon 0|1> <stock arrow 0|1> <menu name 0|1>
 //   menu     <has a menu 0|1>
@@ -16,6 +16,7 @@
 //   end
 #include <windows.h>
 
+#include <psapi.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -136,7 +137,11 @@ void reportWindow(std::string& out, HWND window) {
 
 DWORD WINAPI probe(void*) {
     std::string out;
-    record(out, {"process", IsProcessDPIAware() ? "1" : "0"});
+    // The commit charge: on Windows the same as PrivateUsage, and the one of the two that Wine fills in.
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    record(out, {"process", IsProcessDPIAware() ? "1" : "0", std::to_string(memory.PagefileUsage)});
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             DWORD pid = 0;

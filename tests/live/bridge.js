@@ -12,6 +12,7 @@
 // test sites (sites.js), except those named by --refuse, whose connections
 // are refused; without it the browser goes to the real sites.
 // The bridge ends on SIGTERM or SIGINT, closing the browser and the sites.
+// QUORVAN_BRIDGE_TRACE=1 writes every line both ways to standard error.
 //
 // Protocol: UTF-8 lines, fields separated by one space; in every field a
 // backslash, CR, LF and space are written \\, \r, \n and \s.
@@ -73,8 +74,11 @@ const webviewScript = `(() => {
 
 // One web view: a page and the connection of the stand-in that drives it.
 async function serveView(browser, socket, log) {
+  const trace = process.env.QUORVAN_BRIDGE_TRACE === '1' ? log : () => {};
   const send = (...fields) => {
-    if (!socket.destroyed) socket.write(fields.map(encodeField).join(' ') + '\n');
+    const line = fields.map(encodeField).join(' ');
+    trace(`> ${line.slice(0, 200)}`);
+    if (!socket.destroyed) socket.write(line + '\n');
   };
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
@@ -94,12 +98,14 @@ async function serveView(browser, socket, log) {
   let visible = false;
 
   // Navigation ids: a top-level navigation request takes the id of the
-  // "navigate" command for its address (else the oldest one waiting); commands
-  // before it that never started were replaced, and end as cancelled, as in
-  // the runtime. Redirects keep their request's id.
+  // "navigate" command for its address; commands before it that never started
+  // were replaced, and end as cancelled, as in the runtime. Any other request
+  // is the page's own navigation (id 0). Redirects keep their request's id.
   const waiting = [];  // { id, url }
   const requestIds = new Map();
-  let committedId = 0;
+  // The navigation whose document has arrived and whose load event has not:
+  // { id }, or null. One replaced before its load ends as cancelled.
+  let committed = null;
   const isTopNavigation = (request) => request.isNavigationRequest() && request.frame() === page.mainFrame();
   const onErrorPage = () => page.url().startsWith('chrome-error:');
   page.on('request', (request) => {
@@ -107,9 +113,9 @@ async function serveView(browser, socket, log) {
     const from = request.redirectedFrom();
     if (from) {
       if (requestIds.has(from)) requestIds.set(request, requestIds.get(from));
-    } else if (waiting.length) {
+    } else if (waiting.some((w) => w.url === request.url())) {
       const match = waiting.findIndex((w) => w.url === request.url());
-      for (const replaced of waiting.splice(0, Math.max(match, 0))) send('completed', replaced.id, 0, 'net::ERR_ABORTED');
+      for (const replaced of waiting.splice(0, match)) send('completed', replaced.id, 0, 'net::ERR_ABORTED');
       requestIds.set(request, waiting.shift().id);
     } else if (!onErrorPage()) {
       // Chromium's error page retries its address by itself; the runtime reports no such attempts.
@@ -117,7 +123,9 @@ async function serveView(browser, socket, log) {
     }
   });
   page.on('response', (response) => {
-    if (isTopNavigation(response.request())) committedId = requestIds.get(response.request()) ?? 0;
+    if (!isTopNavigation(response.request()) || !requestIds.has(response.request())) return;
+    if (committed) send('completed', committed.id, 0, 'net::ERR_ABORTED');
+    committed = { id: requestIds.get(response.request()) };
   });
   page.on('requestfailed', (request) => {
     if (!isTopNavigation(request) || !requestIds.has(request)) return;
@@ -126,8 +134,8 @@ async function serveView(browser, socket, log) {
   });
   page.on('load', () => {
     if (onErrorPage()) return;
-    send('completed', committedId, 1, '-');
-    committedId = 0;
+    send('completed', committed ? committed.id : 0, 1, '-');
+    committed = null;
     dirty();
   });
   page.on('framenavigated', (frame) => {
@@ -164,6 +172,7 @@ async function serveView(browser, socket, log) {
       const size = page.viewportSize();
       if (!closed && !(lastPicture && lastPicture.equals(png))) {
         lastPicture = png;
+        trace(`> frame ${size.width} ${size.height} ${png.length}`);
         socket.write(`frame ${size.width} ${size.height} ${png.length}\n`);
         socket.write(png);
       }
@@ -198,8 +207,15 @@ async function serveView(browser, socket, log) {
     navigate: (id, url) => {
       let normal = url;
       try { normal = new URL(url).href; } catch { /* Chromium will say what it makes of it */ }
-      waiting.push({ id: Number(id), url: normal });
-      page.goto(url, { waitUntil: 'commit', timeout: 0 }).catch(() => {});
+      const entry = { id: Number(id), url: normal };
+      waiting.push(entry);
+      // A navigation refused before any request (a malformed address) completes as failed.
+      page.goto(url, { waitUntil: 'commit', timeout: 0 }).catch((e) => {
+        const at = waiting.indexOf(entry);
+        if (at < 0) return;
+        waiting.splice(at, 1);
+        send('completed', entry.id, 0, /net::ERR_[A-Z_]+/.exec(e.message)?.[0] || 'net::ERR_INVALID_URL');
+      });
     },
     post: (text) => {
       outbox.push(text);
@@ -253,6 +269,7 @@ async function serveView(browser, socket, log) {
     pending += chunk;
     let end;
     while ((end = pending.indexOf('\n')) >= 0) {
+      trace(`< ${pending.slice(0, Math.min(end, 200))}`);
       const [name, ...args] = pending.slice(0, end).replace(/\r$/, '').split(' ').map(decodeField);
       pending = pending.slice(end + 1);
       const run = commands[name];
