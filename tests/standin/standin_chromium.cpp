@@ -28,7 +28,6 @@ static std::string inbox;   // received; handled up to inboxStart
 static size_t inboxStart = 0;
 static size_t pictureBytes = 0;  // bytes of a picture still to come after its "frame" line
 static bool handlingPosted = false;  // a handleNextMessage is on its way
-static int pictureWidth = 0, pictureHeight = 0;
 
 // The last picture of the page, as a DIB section the page window paints.
 static HBITMAP picture = nullptr;
@@ -204,8 +203,6 @@ static void handleLine(const std::string& line) {
     std::vector<std::string> f = splitFields(line);
     const std::string& name = f[0];
     if (name == "frame" && f.size() == 4) {
-        pictureWidth = atoi(f[1].c_str());
-        pictureHeight = atoi(f[2].c_str());
         pictureBytes = strtoull(f[3].c_str(), nullptr, 10);
         return;
     }
@@ -436,8 +433,6 @@ bool chromiumPageMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 sendLine({"text", narrow(&ch, 1)});
                 return true;
             }
-            return false;
-        case WM_GETDLGCODE:
             return false;
     }
     return false;
