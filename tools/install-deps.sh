@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's packages, when it is
-# missing. Safe to run again: with everything present it does nothing.
+# Installs what building and testing need, from Debian's packages (and the
+# pinned npm packages), when it is missing. Safe to run again: with everything
+# present it does nothing.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,7 @@ packages=(
   googletest unicode-data
   clang-14 libclang-rt-14-dev
   wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
-  chromium
+  chromium openssl
 )
 
 sudo=""
@@ -33,3 +34,10 @@ fi
 # nodejs package bring npm along, others need Debian's npm as well.
 command -v node >/dev/null || install nodejs
 command -v npm >/dev/null || install npm
+
+# The pinned npm packages of the browser tests and the live mode's bridge
+# (playwright-core), when missing or older than the lock file; never a browser download.
+cd "$(dirname "$0")/.."
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --prefer-offline
+fi

@@ -18,7 +18,9 @@
 #   QUORVAN_SCREENSHOT=FILE wait until an X window whose name matches QUORVAN_SCREENSHOT_TITLE (an
 #                           extended regular expression, default "^Quorvan v3") is shown and the screen
 #                           has stopped changing, save the screen to FILE (PNG), end the program and
-#                           exit 0; exit 1 when that does not happen within QUORVAN_TIMEOUT
+#                           exit 0; exit 1 when that does not happen within QUORVAN_TIMEOUT.
+#                           With QUORVAN_SCREENSHOT_AFTER=FILE:TEXT (a Unix path) it also waits until
+#                           FILE holds a line that begins with TEXT before it looks at the screen
 #
 # Without DISPLAY an Xvfb server is started for the run. Whatever this script
 # started (the prefix's wineserver with every Windows process in it, and Xvfb)
@@ -36,6 +38,7 @@ timeout_s=${QUORVAN_TIMEOUT:-300}
 desktop=${QUORVAN_DESKTOP:-}
 screenshot=${QUORVAN_SCREENSHOT:-}
 screenshot_title=${QUORVAN_SCREENSHOT_TITLE:-^Quorvan v3}
+screenshot_after=${QUORVAN_SCREENSHOT_AFTER:-}
 [[ $dpi =~ ^[1-9][0-9]*$ ]] || die "QUORVAN_DPI must be a positive integer, not '$dpi'"
 [[ $timeout_s =~ ^(0|[1-9][0-9]*)$ ]] || die "QUORVAN_TIMEOUT must be a number of seconds, not '$timeout_s'"
 [[ -z $desktop || $desktop =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || die "QUORVAN_DESKTOP must look like 1024x768, not '$desktop'"
@@ -182,6 +185,15 @@ if [[ -n $screenshot ]]; then
     ((SECONDS < deadline)) || { echo "wine-run: no window matching '$screenshot_title' was shown" >&2; exit 1; }
     sleep 0.2
   done
+  if [[ -n $screenshot_after ]]; then
+    after_file=${screenshot_after%%:*}
+    after_text=${screenshot_after#*:}
+    until awk -v t="$after_text" 'index($0, t) == 1 { found = 1; exit } END { exit !found }' "$after_file" 2>/dev/null; do
+      kill -0 "$run_pid" 2>/dev/null || { echo "wine-run: the program ended before '$after_text'" >&2; exit 1; }
+      ((SECONDS < deadline)) || { echo "wine-run: '$after_text' did not appear in $after_file" >&2; exit 1; }
+      sleep 0.2
+    done
+  fi
   # Painting goes on after the window is mapped: wait until two grabs in a row are equal.
   xwd -root -silent >"$scratch/before.xwd"
   while :; do

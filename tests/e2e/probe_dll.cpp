@@ -18,6 +18,7 @@
 //   end
 #include <windows.h>
 
+#include <psapi.h>
 #include <shlwapi.h>
 
 #include <string>

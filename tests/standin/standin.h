@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/webview2.h"
+#include "standin_webview2.h"
 #include "standin_protocol.h"
 
 // The DLL's own module handle, for its window classes.
@@ -91,3 +91,25 @@ void checkHandlersAtExit();
 void checkReferencesAtExit();
 // With QUORVAN_STANDIN_MAIN_WINDOW=refuse: refuses the program's main window (once).
 void refuseMainWindowIfAsked();
+
+// What the page behind the bridge reports, raised on the view (chromium mode).
+HWND viewPage(viewObject* view);
+void viewSourceChanged(viewObject* view, const std::wstring& source);
+void viewMessageFrom(viewObject* view, const std::wstring& source, const std::wstring& text, bool isString);
+// Completes navigation `id` (0: one the page started itself).
+void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webErrorStatus);
+// Raises NewWindowRequested; true when the host handled it.
+bool viewNewWindowRequested(viewObject* view, const std::wstring& uri);
+
+// ---- Chromium mode (standin_chromium.cpp) ----
+
+bool chromiumMode();
+// Connects to the bridge, once; a failure when it cannot be reached.
+HRESULT connectBridge();
+void bridgeNavigate(UINT64 id, const wchar_t* uri);
+void bridgeAddScript(const wchar_t* script);
+void bridgePostMessage(const wchar_t* text);
+void bridgeBounds(int width, int height);
+void bridgeVisible(bool visible);
+// The page area's painting and input in chromium mode; false leaves the message to the page window.
+bool chromiumPageMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -109,6 +109,15 @@ HRESULT answer(const char* name, Out* out, Value value) {
 // Journals "<name>" and answers E_NOTIMPL: the slots the stand-in does not support.
 HRESULT unsupported(const char* name);
 
+// Journals "<name>" and hands out `value`: a property getter.
+template <class T>
+HRESULT property(const char* name, T* out, T value) {
+    journal(name);
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
 // Every COM interface pointer is also an IUnknown pointer: the handlers of
 // events we never raise are declared only by name, so they are kept as IUnknown.
 template <class Handler>

@@ -55,21 +55,21 @@ struct environmentObject final
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
 
     // The interface's later slots, which the program never calls.
-    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                                ICoreWebView2WebResourceResponse** response) {
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
+                                                                ICoreWebView2WebResourceResponse** response) override {
         if (response) *response = nullptr;
         return unsupported("CreateWebResourceResponse");
     }
-    virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) {
+    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
         journal("get_BrowserVersionString");
         return outString(runtimeVersion(), version);
     }
-    virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
-        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) {
+    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+        ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) override {
         return addHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", asUnknown(handler), nullptr,
                           token);
     }
-    virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) {
+    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
         return removeHandler(newBrowserVersionAvailable, "NewBrowserVersionAvailable", token);
     }
 };
@@ -119,6 +119,7 @@ struct controllerObject final
         if (closed) return ifOpen();
         visible = value != FALSE;
         ShowWindow(page, visible ? SW_SHOWNA : SW_HIDE);
+        if (chromiumMode()) bridgeVisible(visible);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
@@ -138,6 +139,7 @@ struct controllerObject final
         int width = value.right > value.left ? value.right - value.left : 0;
         int height = value.bottom > value.top ? value.bottom - value.top : 0;
         MoveWindow(page, value.left, value.top, width, height, TRUE);
+        if (chromiumMode()) bridgeBounds(width, height);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
@@ -327,13 +329,18 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool delayed = delayOf(mode, delay);
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
-                 mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController;
+                 mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController ||
+                 mode == standin::modeChromium;
     if (!known) {
         journal("fault unknown mode " + narrow(mode.c_str()));
         return E_INVALIDARG;
     }
     if (mode == standin::modeRefuse) return static_cast<HRESULT>(standin::refusedCode);
     if (!handler) return E_POINTER;
+    if (mode == standin::modeChromium) {
+        HRESULT connected = connectBridge();
+        if (FAILED(connected)) return connected;
+    }
 
     checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "EnvironmentCompleted");
     handler->AddRef();  // kept until the completion; forever when it never comes

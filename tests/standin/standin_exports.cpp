@@ -26,6 +26,12 @@
 //                              close-before-controller: the parent window's close is
 //                              posted just before the controller's completion, which
 //                              then finds the window gone and fails with 0x80070578
+//                              chromium: as ready, but the web view is a real headless
+//                              Chromium page behind the bridge (tests/live/bridge.js) on
+//                              the 127.0.0.1 port in QUORVAN_BRIDGE_PORT: navigations,
+//                              scripts, messages, new windows, bounds and visibility go
+//                              to it, and the page area paints it and passes input to it
+//                              (standin_chromium.cpp)
 //   QUORVAN_STANDIN_NAVIGATION auto (default): each Navigate completes successfully
 //                              through the queue | manual: navigations complete only
 //                              when a test asks (oldest first)
@@ -50,7 +56,9 @@
 // plus what the stand-in itself does, as "event ..." lines (for example
 // "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
 // "event WebMessageReceived", "event PermissionRequested state=0",
-// "event AcceleratorKeyPressed handled=0"), and any misbehaviour it sees in
+// "event AcceleratorKeyPressed handled=0"; in chromium mode also "event bridge
+// connected", "event NewWindowRequested handled=0 <uri>" and "event picture
+// <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
 // count is wrong, event arguments released too often or kept, runtime objects
 // released for good; and, at process exit, every string handed out that was

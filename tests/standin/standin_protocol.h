@@ -35,6 +35,12 @@ inline constexpr const wchar_t* modeCloseBeforeController = L"close-before-contr
 // CBT hook), as when the system cannot create the program's main window.
 inline constexpr const wchar_t* refuseMainWindow = L"refuse";
 inline constexpr const wchar_t* mainClass = L"QuorvanMain";
+// The web view is a page of a real headless Chromium behind the bridge
+// (tests/live/bridge.js), whose port on 127.0.0.1 the harness sets in
+// QUORVAN_BRIDGE_PORT. Not a QUORVAN_STANDIN_* setting: a harness gives it
+// once for every program a test starts.
+inline constexpr const wchar_t* modeChromium = L"chromium";
+inline constexpr const wchar_t* bridgePortVariable = L"QUORVAN_BRIDGE_PORT";
 
 inline constexpr const wchar_t* defaultVersion = L"120.0.2210.91";
 
@@ -52,6 +58,9 @@ inline constexpr const wchar_t* pageClass = L"QuorvanStandInPage";
 // A message-only window that carries the stand-in's deferred work; it takes
 // the same commands as the page window and exists from the first export call.
 inline constexpr const wchar_t* controlClass = L"QuorvanStandInControl";
+// Chromium mode: the top-level window the runtime opens for a page's new
+// window that the host did not handle.
+inline constexpr const wchar_t* popupClass = L"QuorvanStandInPopup";
 
 // Commands: WM_COPYDATA's dwData, sent to the page or control window with
 // SendMessageTimeout. The reply is commandDone, or commandNotApplicable when

@@ -45,6 +45,7 @@ static LRESULT CALLBACK controlProc(HWND wnd, UINT message, WPARAM wParam, LPARA
 }
 
 static LRESULT CALLBACK pageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (chromiumMode() && chromiumPageMessage(wnd, message, wParam, lParam)) return 0;
     switch (message) {
         case WM_COPYDATA:
             return commandFrom(lParam);

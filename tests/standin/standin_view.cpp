@@ -53,6 +53,7 @@ struct navigationArgs final
     : eventArgs<navigationArgs, ICoreWebView2NavigationCompletedEventArgs,
                 IID_ICoreWebView2NavigationCompletedEventArgs> {
     bool success = true;
+    int status = 0;
     UINT64 id = 0;
 
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
@@ -64,7 +65,7 @@ struct navigationArgs final
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* out) override {
         journal("get_WebErrorStatus");
         if (!out) return E_POINTER;
-        *out = success ? 0 : standin::failedNavigationStatus;
+        *out = status;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
@@ -106,6 +107,7 @@ struct permissionArgs final
     }
 };
 
+// The arguments of a page's attempt to open a new window (chromium mode).
 struct newWindowArgs final
     : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
                 IID_ICoreWebView2NewWindowRequestedEventArgs> {
@@ -167,13 +169,19 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     // Completes the oldest pending navigation; false when none is pending.
     bool finishNavigation(bool success) {
         if (pending.empty()) return false;
+        UINT64 id = pending.front();
+        pending.pop_front();
+        completeNavigation(id, success, success ? 0 : standin::failedNavigationStatus);
+        return true;
+    }
+
+    void completeNavigation(UINT64 id, bool success, int status) {
         auto* args = new navigationArgs;
         args->success = success;
-        args->id = pending.front();
-        pending.pop_front();
+        args->status = status;
+        args->id = id;
         journal("event NavigationCompleted id=" + std::to_string(args->id) + " success=" + (success ? "1" : "0"));
         raise<ICoreWebView2NavigationCompletedEventHandler>(navigationCompleted, this, args, "NavigationCompleted");
-        return true;
     }
 
     // From the document shown, unless `from` names another one.
@@ -229,7 +237,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         source = uri;
         showAddress(page, source);
         pending.push_back(++lastNavigation);
-        if (setting(standin::navigationVariable) != L"manual") {
+        if (chromiumMode()) {
+            bridgeNavigate(lastNavigation, uri);
+        } else if (setting(standin::navigationVariable) != L"manual") {
             AddRef();
             ++queuedCompletions;
             post([this] {
@@ -321,6 +331,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (!script) return E_INVALIDARG;
         std::wstring id = std::to_wstring(++lastScript);
         scripts.emplace_back(id, script);
+        if (chromiumMode()) bridgeAddScript(script);
         if (handler) {
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
@@ -351,7 +362,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
         journal("PostWebMessageAsString " + journalText(text));
-        return text ? ifOpen() : E_INVALIDARG;
+        if (!text) return E_INVALIDARG;
+        if (!closed && chromiumMode()) bridgePostMessage(text);
+        return ifOpen();
     }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
@@ -434,19 +447,19 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
 
     // The interface's later slots, which the program never calls.
-    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) {
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) override {
         journal("AddWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
         return ifOpen();
     }
-    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int context) {
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int context) override {
         journal("RemoveWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
         return ifOpen();
     }
-    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
-                                                               EventRegistrationToken* token) {
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                               EventRegistrationToken* token) override {
         return addHandler(windowCloseRequested, "WindowCloseRequested", asUnknown(handler), nullptr, token);
     }
-    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) {
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
         return removeHandler(windowCloseRequested, "WindowCloseRequested", token);
     }
 };
@@ -468,6 +481,44 @@ void closeView(viewObject* view) {
     view->closed = true;
     view->page = nullptr;
     if (currentView == view) currentView = nullptr;
+}
+
+HWND viewPage(viewObject* view) {
+    return view ? view->page : nullptr;
+}
+
+void viewSourceChanged(viewObject* view, const std::wstring& source) {
+    view->source = source;
+    showAddress(view->page, source);
+}
+
+void viewMessageFrom(viewObject* view, const std::wstring& source, const std::wstring& text, bool isString) {
+    if (!view->closed) view->deliverMessage(text, isString, &source);
+}
+
+void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webErrorStatus) {
+    if (view->closed) return;
+    if (id == 0) {
+        id = ++view->lastNavigation;
+    } else {
+        // Navigations the bridge never reports (replaced before they started) are dropped with it.
+        while (!view->pending.empty() && view->pending.front() <= id) view->pending.pop_front();
+    }
+    view->completeNavigation(id, success, webErrorStatus);
+}
+
+bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
+    if (view->closed) return true;
+    auto* args = new newWindowArgs;
+    args->uri = uri;
+    bool handled = false;
+    raise<ICoreWebView2NewWindowRequestedEventHandler>(
+        view->newWindowRequested, view, args, "NewWindowRequested", [&](const newWindowArgs& answered) {
+            handled = answered.handled != FALSE;
+            journal("event NewWindowRequested handled=" + std::to_string(handled ? 1 : 0) + " " +
+                    standin::escapeJournalText(narrow(uri.c_str())));
+        });
+    return handled;
 }
 
 LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size) {

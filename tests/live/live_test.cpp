@@ -1,0 +1,319 @@
+// The program with real pages: Quorvan3.exe under Wine, the stand-in runtime
+// in chromium mode, the page a real headless Chromium whose every host name
+// reaches the local test sites. The real page script runs in those pages and
+// its messages, the navigations and the pictures of the page come back
+// through the program's own message dispatching.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "live_support.h"
+#include "standin_protocol.h"
+
+using namespace e2e;
+using namespace live;
+using browser::journal;
+using browser::linesStartingWith;
+
+namespace {
+
+struct EngineSite {
+    const char* name;
+    const char* host;
+    const char* queryParameter;
+    const char* resultsPath;  // up to the query's value
+};
+const EngineSite engineSites[4] = {
+    {"Google", "www.google.com", "q", "https://www.google.com/search?q="},
+    {"Yahoo", "search.yahoo.com", "p", "https://search.yahoo.com/search?p="},
+    {"Bing", "www.bing.com", "q", "https://www.bing.com/search?q="},
+    {"arXiv", "arxiv.org", "query", "https://arxiv.org/search/?searchtype=all&query="},
+};
+
+std::string pageUrlLine(int tab, const std::string& address) {
+    return std::string("page url (") + engineSites[tab].name + "): " + address;
+}
+
+std::optional<double> seconds(const std::string& timestamp) {
+    // "2024-03-07 09:05:01.042": the time of day is enough within one test.
+    int h, m;
+    double s;
+    if (sscanf(timestamp.c_str(), "%*d-%*d-%*d %d:%d:%lf", &h, &m, &s) != 3) return std::nullopt;
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+// ---- searching and the engines' pages ------------------------------------------------------------
+
+class LivePages : public LiveRun {
+protected:
+    // Memory may move by what Wine and the heap keep for reuse, not by what a page sends.
+    static constexpr size_t memoryAllowance = 16u << 20;
+
+    void expectMemoryFlat(size_t before, Duration slowestAnswer) {
+        const auto after = privateBytes(*app);
+        ASSERT_TRUE(after);
+        printf("private bytes before %zu, after %zu; slowest answer %lld ms\n", before, *after,
+               static_cast<long long>(slowestAnswer.count()));
+        EXPECT_LT(*after, before + memoryAllowance);
+    }
+
+    // Clicks the row of a page that pushes the program, probes the window until
+    // the page's closing summary "page info: <name> done <count>" is logged, and
+    // gives the count, the slowest answer and where the log stood before the click.
+    testing::AssertionResult pushUntilDone(Row row, const std::string& name, Duration limit, int& count,
+                                           Duration& slowest, size_t& before) {
+        before = log().size();
+        if (!clickRow(row)) return testing::AssertionFailure() << "the click did not reach the page";
+        const std::regex done("page info: " + name + " done ([0-9]+)");
+        auto answered = answersUntil([&] { return logMatches(done, before); }, limit, slowest);
+        if (!answered) return answered;
+        for (const std::string& line : log()) {
+            std::smatch match;
+            if (std::regex_match(line, match, done)) count = std::stoi(match[1]);
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_F(LivePages, EveryTabShowsTheQueryOnItsEngineWithTheScriptReporting) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const SIZE size = pageSize();
+    ASSERT_TRUE(search(L"live pages"));
+
+    for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE(engineSites[tab].name);
+        const size_t before = log().size();
+        if (tab > 0) {
+            ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, tab));
+        }
+        const std::string address = std::string(engineSites[tab].resultsPath) + "live+pages";
+        EXPECT_TRUE(waitForLogLine(pageUrlLine(tab, address), before));
+        // The summary comes from the real page a little after its load event, with
+        // the fixture's title and the viewport the program's bounds gave the page.
+        EXPECT_TRUE(waitForLogMatch(resultsInfo("live pages", engineSites[tab].host, size.cx, size.cy), before))
+           ;
+        EXPECT_EQ(lastNavigation(), "Navigate " + address);
+    }
+
+    // About 600 ms pass between the load that completes the navigation and the summary.
+    const LogFile file = readLog(app->logPath());
+    std::optional<double> completed, info;
+    for (const LogLine& line : file.lines) {
+        if (line.message == "navigation completed") completed = seconds(line.timestamp);
+        if (line.message.rfind("page info: live pages - results on arxiv.org", 0) == 0) {
+            info = seconds(line.timestamp);
+            break;
+        }
+    }
+    ASSERT_TRUE(completed && info);
+    EXPECT_GT(*info - *completed, 0.3);
+    EXPECT_LT(*info - *completed, 3.0);
+
+    // The page area shows the rendered page at its own size.
+    EXPECT_TRUE(browser::waitForJournalLine(
+        *app, "event picture " + std::to_string(size.cx) + "x" + std::to_string(size.cy)));
+}
+
+TEST_F(LivePages, AddressesOnTheEnginesOwnSitesAreRememberedOthersAreNot) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Clicks go to a page that has loaded and laid itself out.
+    ASSERT_TRUE(searchAndLoad("remember me"));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(0, "https://www.google.com/search?q=remember+me")));
+
+    // A link to the engine's country site, then an address the page itself sets.
+    const std::string country = "https://www.google.de/search?q=remember+me&page=2";
+    const std::string pushed = "https://www.google.de/search?q=remember+me&pushed=1";
+    size_t before = log().size();
+    ASSERT_TRUE(clickRow(Row::countrySite));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(0, country), before));
+    ASSERT_TRUE(waitForLogMatch(resultsInfo("remember me", "www.google.de", pageSize().cx, pageSize().cy), before));
+    before = log().size();
+    ASSERT_TRUE(clickRow(Row::pushState));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(0, pushed), before));
+
+    // Leaving the tab and coming back returns to it.
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 1));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(1, "https://search.yahoo.com/search?p=remember+me"), before));
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 0));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, pushed), before));
+    EXPECT_EQ(lastNavigation(), "Navigate " + pushed);
+
+    // A link to another site loads there, and is not what the tab comes back to.
+    before = log().size();
+    ASSERT_TRUE(clickRow(Row::otherSite));
+    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before))
+       ;
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 2));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(2, "https://www.bing.com/search?q=remember+me"), before));
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 0));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, pushed), before));
+    EXPECT_EQ(lastNavigation(), "Navigate " + pushed);
+    for (const std::string& line : log())
+        EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find("example.org") != line.npos) << line;
+}
+
+// An engine's own site is where its match begins a label of the host, so a
+// look-alike host such as www.notgoogle.com is not remembered.
+TEST_F(LivePages, LookAlikeHostIsNotRemembered) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("look alike"));
+    const size_t before = log().size();
+    ASSERT_TRUE(clickRow(Row::lookAlike));
+    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: lookalike - results on www\.notgoogle\.com \| .*)"), before));
+    for (const std::string& line : log()) EXPECT_EQ(line.find("notgoogle"), line.npos) << line;
+}
+
+// ---- the title's loading note -----------------------------------------------------------------
+
+// The result page of a query with "slowly" takes two seconds to arrive.
+TEST_F(LivePages, LoadingNoteStaysUntilThePageHasLoaded) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(search(L"slowly"));
+    EXPECT_TRUE(waitFor([&] { return windowText(window.main).find(L"  -  loading Google...") != std::wstring::npos; }))
+        << utf8(windowText(window.main));
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("slowly", "www.google.com", pageSize().cx, pageSize().cy)));
+    EXPECT_EQ(windowText(window.main).find(L"loading"), std::wstring::npos) << utf8(windowText(window.main));
+
+    // A page that cannot load completes too, as a failure.
+    ASSERT_EQ(failedNavigations(), 0u);
+    const size_t before = log().size();
+    ASSERT_TRUE(clickRow(Row::refused));
+    EXPECT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>&) { return failedNavigations() == 1; }));
+    EXPECT_TRUE(waitForLogLine("navigation completed", before));
+    EXPECT_EQ(windowText(window.main).find(L"loading"), std::wstring::npos) << utf8(windowText(window.main));
+}
+
+// Run with www.bing.com refusing connections (see CMakeLists.txt).
+class RefusedEngine : public LiveRun {};
+
+TEST_F(RefusedEngine, LoadingNoteLeavesWhenTheEnginesHostRefuses) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("refused"));
+    const size_t before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 2));
+    EXPECT_TRUE(waitForLogLine("navigation completed", before));
+    EXPECT_EQ(lastNavigation(), "Navigate https://www.bing.com/search?q=refused");
+    EXPECT_TRUE(waitFor([&] { return failedNavigations() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return windowText(window.main).find(L"loading") == std::wstring::npos; }))
+        << utf8(windowText(window.main));
+    for (const std::string& line : log()) EXPECT_EQ(line.find("page url (Bing)"), line.npos) << line;
+}
+
+// ---- pages that push the program --------------------------------------------------------------
+
+TEST_F(LivePages, MessageFloodLeavesTheWindowAnsweringAndMemoryFlat) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("flood"));
+    const auto memoryBefore = privateBytes(*app);
+    ASSERT_TRUE(memoryBefore);
+
+    // While the page posts (ten seconds), the window keeps answering.
+    int sent = 0;
+    Duration slowest;
+    size_t before;
+    ASSERT_TRUE(pushUntilDone(Row::flood, "flood", 90s, sent, slowest, before));
+    EXPECT_LT(slowest, 2s);
+
+    // Every message reached the program and got its answer.
+    EXPECT_GT(sent, 10000);
+    const auto lines = journal(*app);
+    EXPECT_EQ(linesStartingWith(lines, "PostWebMessageAsString flood ").size(), static_cast<size_t>(sent));
+
+    expectMemoryFlat(*memoryBefore, slowest);
+}
+
+TEST_F(LivePages, SelfReloadingPageForAMinuteLeavesTheWindowAnsweringAndMemoryFlat) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("reload"));
+    const auto memoryBefore = privateBytes(*app);
+    ASSERT_TRUE(memoryBefore);
+
+    // The page reloads itself for a minute, then says how often it loaded.
+    int loads = 0;
+    Duration slowest;
+    size_t before;
+    ASSERT_TRUE(pushUntilDone(Row::reload, "reload", 120s, loads, slowest, before));
+    EXPECT_LT(slowest, 2s);
+    EXPECT_GT(loads, 60);
+    const auto lines = log();
+    // Each load completed a navigation in the program.
+    EXPECT_GE(std::count(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "navigation completed"), loads);
+
+    // Away from the page, the program's memory is back where it was.
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 1));
+    ASSERT_TRUE(waitForLogMatch(resultsInfo("reload", "search.yahoo.com", pageSize().cx, pageSize().cy), before));
+    expectMemoryFlat(*memoryBefore, slowest);
+}
+
+// ---- the rendered page --------------------------------------------------------------------------
+
+TEST_F(LivePages, ResizingTheWindowResizesTheRenderedPage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const SIZE first = pageSize();
+    ASSERT_TRUE(searchAndLoad("resize"));
+    ASSERT_TRUE(browser::waitForJournalLine(
+        *app, "event picture " + std::to_string(first.cx) + "x" + std::to_string(first.cy)));
+
+    const RECT outer = windowRect(window.main);
+    ASSERT_TRUE(SetWindowPos(window.main, nullptr, 0, 0, outer.right - outer.left - 150, outer.bottom - outer.top - 100,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    const SIZE second = pageSize();
+    ASSERT_NE(second.cx, first.cx);
+    ASSERT_NE(second.cy, first.cy);
+    EXPECT_TRUE(browser::waitForJournalLine(
+        *app, "event picture " + std::to_string(second.cx) + "x" + std::to_string(second.cy)));
+
+    // A page loaded now lays itself out for the new size.
+    const size_t before = log().size();
+    ASSERT_TRUE(search(L"resized"));
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("resized", "www.google.com", second.cx, second.cy), before));
+}
+
+// ---- new windows ----------------------------------------------------------------------------------
+
+struct NewWindowCase {
+    const char* name;
+    Row row;
+    Click how;
+    const char* arrives;  // the page that opens in the page area
+};
+
+class NewWindows : public LiveRun, public testing::WithParamInterface<NewWindowCase> {};
+
+TEST_P(NewWindows, OpenInThePageAreaAndNoWindowAppears) {
+    const NewWindowCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("new windows"));
+
+    const size_t before = log().size();
+    ASSERT_TRUE(clickRow(c.row, c.how));
+    EXPECT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before))
+       ;
+    if (c.how != Click::left) {
+        EXPECT_TRUE(browser::waitForJournalLine(*app, std::string("event NewWindowRequested handled=1 ") + c.arrives));
+    }
+    EXPECT_EQ(otherWindows(), std::vector<HWND>{});
+    EXPECT_EQ(topWindows(app->pid(), standin::popupClass), std::vector<HWND>{});
+}
+
+// What the page script itself turns into navigations of the same view.
+INSTANTIATE_TEST_SUITE_P(
+    ByThePage, NewWindows,
+    testing::Values(NewWindowCase{"BlankTarget", Row::blankTarget, Click::left,
+                                  "https://example.org/article.html?from=blank"},
+                    NewWindowCase{"WindowOpen", Row::windowOpen, Click::left,
+                                  "https://example.org/article.html?from=open"}),
+    [](const testing::TestParamInfo<NewWindowCase>& info) { return std::string(info.param.name); });
+
+// What only the host can keep in the page area: the runtime raises
+// NewWindowRequested, and a host that leaves it unhandled gets a pop-up window.
+INSTANTIATE_TEST_SUITE_P(
+    ByTheHost, NewWindows,
+    testing::Values(NewWindowCase{"CtrlClick", Row::otherSite, Click::ctrlLeft, "https://example.org/article.html"},
+                    NewWindowCase{"MiddleClick", Row::otherSite, Click::middle, "https://example.org/article.html"}),
+    [](const testing::TestParamInfo<NewWindowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

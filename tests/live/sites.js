@@ -1,0 +1,127 @@
+'use strict';
+// The test sites: one HTTPS server on 127.0.0.1 that answers for every host
+// name the browser maps to it. Its certificate is made for the run with
+// openssl; only the bridge's browser accepts it (by the hash of its public
+// key), so nothing else on the machine trusts it.
+//
+// What a host serves depends on the path only; the pages name the host they
+// were asked for, so a test can tell which site the browser reached:
+//   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
+//   /                   a home page
+//   /article.html, /frame.html, /flood.html, /reload.html   as in sites/
+// A query that contains "slowly" is answered after slowDelay, so a test can
+// watch the page while it loads.
+// The host refused.example, and any host given to startSites as refused, is
+// mapped to a port where nothing listens.
+
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const https = require('node:https');
+const net = require('node:net');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+
+const siteDir = path.join(__dirname, 'sites');
+
+// Each engine's country site and the query parameter of its result pages.
+const countrySites = [
+  { match: 'google.', country: 'www.google.de', param: 'q' },
+  { match: 'yahoo.', country: 'de.search.yahoo.com', param: 'p' },
+  { match: 'bing.', country: 'www.bing.co.uk', param: 'q' },
+  { match: 'arxiv.org', country: 'export.arxiv.org', param: 'query' },
+];
+
+const refusedHost = 'refused.example';
+const slowDelay = 2000;
+
+function escapeHtml(text) {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+// Makes a key and a self-signed certificate in `folder`; gives the PEM texts
+// and the base64 SHA-256 of the public key, the form Chromium's
+// --ignore-certificate-errors-spki-list takes.
+function makeCertificate(folder) {
+  const key = path.join(folder, 'key.pem');
+  const cert = path.join(folder, 'cert.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+    '-days', '2', '-subj', '/CN=quorvan-test-sites', '-addext', 'subjectAltName=DNS:*'], { stdio: 'ignore' });
+  const certPem = fs.readFileSync(cert, 'utf8');
+  const publicKey = new crypto.X509Certificate(certPem).publicKey.export({ type: 'spki', format: 'der' });
+  return {
+    key: fs.readFileSync(key, 'utf8'),
+    cert: certPem,
+    spkiHash: crypto.createHash('sha256').update(publicKey).digest('base64'),
+  };
+}
+
+function pageFor(host, url) {
+  const name = url.pathname === '/' ? 'home.html'
+    : url.pathname === '/search' || url.pathname === '/search/' ? 'results.html'
+      : path.basename(url.pathname);
+  const file = path.join(siteDir, name);
+  if (!/^[a-z]+\.html$/.test(name) || !fs.existsSync(file)) return null;
+  const site = countrySites.find((s) => host.includes(s.match)) || { country: host, param: 'q' };
+  const query = url.searchParams.get(site.param) ?? url.searchParams.get('q') ?? '';
+  const values = {
+    host: escapeHtml(host),
+    country: site.country,
+    param: site.param,
+    query: escapeHtml(query),
+    // As a form sends it: spaces as plus signs.
+    queryUrl: encodeURIComponent(query).replace(/%20/g, '+').replace(/'/g, '%27'),
+  };
+  return fs.readFileSync(file, 'utf8').replace(/\{\{(\w+)\}\}/g, (_, k) => values[k] ?? '');
+}
+
+// A port on 127.0.0.1 where nothing listens: taken, then given back.
+function closedPort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the sites; resolves to { port, spkiHash, resolverRules, close }.
+// `refused` names further hosts whose connections are refused.
+async function startSites(folder, refused = []) {
+  const { key, cert, spkiHash } = makeCertificate(folder);
+  const server = https.createServer({ key, cert }, (req, res) => {
+    const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
+    const body = pageFor(host, new URL(req.url, `https://${host || 'localhost'}`));
+    if (body === null) {
+      res.writeHead(404, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end('<!doctype html><title>Not found</title><p>No such fixture page.</p>');
+      return;
+    }
+    const answer = () => {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end(body);
+    };
+    if (req.url.includes('slowly')) setTimeout(answer, slowDelay);
+    else answer();
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  const refusedPort = await closedPort();
+  return {
+    port,
+    spkiHash,
+    // The first rule that matches wins: the refused hosts first, then every other name.
+    resolverRules: [refusedHost, ...refused].map((host) => `MAP ${host} 127.0.0.1:${refusedPort}`)
+      .concat([`MAP * 127.0.0.1:${port}`, 'EXCLUDE 127.0.0.1']).join(', '),
+    close: () => new Promise((done) => {
+      server.closeAllConnections?.();
+      server.close(() => done());
+    }),
+  };
+}
+
+module.exports = { startSites, refusedHost, countrySites };
