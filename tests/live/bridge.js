@@ -146,8 +146,15 @@ async function serveView(browser, socket, log) {
   context.on('page', async (opened) => {
     if (opened === page) return;
     let url = opened.url();
+    // A tab opened in the background (middle click) may have sent its first
+    // request before it was reported, so its address can also come from the
+    // navigation that it commits.
     if (!url || url === 'about:blank') {
-      url = await opened.waitForEvent('request', { timeout: 5000 }).then((r) => r.url(), () => url);
+      url = await Promise.race([
+        opened.waitForEvent('request', { timeout: 5000 }).then((r) => r.url()),
+        opened.waitForURL((u) => u.href !== 'about:blank', { waitUntil: 'commit', timeout: 5000 })
+          .then(() => opened.url()),
+      ]).catch(() => url);
     }
     await opened.close().catch(() => {});
     send('newwindow', url || 'about:blank');

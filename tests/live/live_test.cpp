@@ -162,7 +162,8 @@ TEST_F(LivePages, LookAlikeHostIsNotRemembered) {
     const size_t before = log().size();
     ASSERT_TRUE(clickRow(Row::lookAlike));
     ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: lookalike - results on www\.notgoogle\.com \| .*)"), before));
-    for (const std::string& line : log()) EXPECT_EQ(line.find("notgoogle"), line.npos) << line;
+    for (const std::string& line : log())
+        EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find("notgoogle") != line.npos) << line;
 }
 
 // ---- the title's loading note -----------------------------------------------------------------
