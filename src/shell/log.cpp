@@ -17,6 +17,12 @@ void appendHex(std::string& out, uint32_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hexDigits[(value >> shift) & 0xF];
 }
 
+// A byte that is not part of valid UTF-8: \x and its two digits.
+void appendByteEscape(std::string& out, unsigned char byte) {
+    out += "\\x";
+    appendHex(out, byte, 2);
+}
+
 // A character that is not written as itself: the short escapes of the C
 // controls that have one, \x and two digits for the other controls and DEL,
 // \u and four digits, or \U and eight above U+FFFF.
@@ -170,8 +176,7 @@ std::string quoteText(std::string_view utf8) {
         const size_t start = pos;
         const char32_t cp = decodeUtf8(utf8, pos);
         if (cp == invalidCodePoint) {
-            out += "\\x";
-            appendHex(out, static_cast<unsigned char>(utf8[start]), 2);
+            appendByteEscape(out, static_cast<unsigned char>(utf8[start]));
         } else if (cp == '"' || cp == '\\') {
             out += '\\';
             out += static_cast<char>(cp);
@@ -194,8 +199,7 @@ std::string escapeLineBreaks(std::string_view utf8) {
         const size_t start = pos;
         const char32_t cp = decodeUtf8(utf8, pos);
         if (cp == invalidCodePoint) {
-            out += "\\x";
-            appendHex(out, static_cast<unsigned char>(utf8[start]), 2);
+            appendByteEscape(out, static_cast<unsigned char>(utf8[start]));
         } else if (cp < 0x20 || cp == 0x7F || cp == 0x85 || cp == 0x2028 || cp == 0x2029) {
             appendEscape(out, cp);
         } else {
