@@ -238,9 +238,13 @@ TEST_F(LivePages, SelfReloadingPageForAMinuteLeavesTheWindowAnsweringAndMemoryFl
     ASSERT_TRUE(pushUntilDone(Row::reload, "reload", 120s, loads, slowest, before));
     EXPECT_LT(slowest, 2s);
     EXPECT_GT(loads, 60);
-    const auto lines = log();
-    // Each load completed a navigation in the program.
-    EXPECT_GE(std::count(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "navigation completed"), loads);
+    // Each load completed a navigation in the program; the last completion can
+    // arrive just after the page has said how often it loaded.
+    const auto completions = [&] {
+        const auto lines = log();
+        return std::count(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "navigation completed");
+    };
+    EXPECT_TRUE(waitFor([&] { return completions() >= loads; }, 10s)) << completions() << " of " << loads;
 
     // Away from the page, the program's memory is back where it was.
     before = log().size();
