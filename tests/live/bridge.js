@@ -164,16 +164,20 @@ async function serveView(browser, socket, log) {
   let lastPicture = null;
   let pictureDue = false;
   let pictureBusy = false;
+  let pictureTaken = Promise.resolve();  // settles when the picture being taken is done
+  let resizing = false;
   let lastPictureAt = 0;
   function dirty() {
     pictureDue = true;
     setTimeout(takePicture, Math.max(0, lastPictureAt + pictureInterval - Date.now()));
   }
   async function takePicture() {
-    if (closed || !visible || !pictureDue || pictureBusy) return;
+    if (closed || !visible || !pictureDue || pictureBusy || resizing) return;
     pictureDue = false;
     pictureBusy = true;
     lastPictureAt = Date.now();
+    let taken;
+    pictureTaken = new Promise((resolve) => { taken = resolve; });
     try {
       const png = await page.screenshot({ type: 'png', timeout: 5000 });
       const size = page.viewportSize();
@@ -185,6 +189,7 @@ async function serveView(browser, socket, log) {
       }
     } catch { /* the page is navigating or closing; the next change brings another */ }
     pictureBusy = false;
+    taken();
     if (pictureDue) dirty();
   }
   const idleTimer = setInterval(dirty, idleRepaint);
@@ -228,9 +233,17 @@ async function serveView(browser, socket, log) {
       outbox.push(text);
       deliver();
     },
-    bounds: (width, height) => {
-      dirty();
-      return page.setViewportSize({ width: Math.max(1, Number(width)), height: Math.max(1, Number(height)) });
+    // A picture taken while the viewport changes can leave the page at its old
+    // size, so the change waits for the picture in progress and holds the next.
+    bounds: async (width, height) => {
+      resizing = true;
+      try {
+        await pictureTaken;
+        await page.setViewportSize({ width: Math.max(1, Number(width)), height: Math.max(1, Number(height)) });
+      } finally {
+        resizing = false;
+        dirty();
+      }
     },
     visible: (on) => {
       visible = on === '1';
