@@ -464,7 +464,8 @@ TEST_F(BrowserRun, NewWindowsStayInThePageArea) {
                   standin::commandDone);
         const auto after = journal(*app);
         const std::vector<std::string> added(after.begin() + before.size(), after.end());
-        std::vector<std::string> expected = {"get_Uri", "put_Handled 1", "event NewWindowRequested handled=1"};
+        std::vector<std::string> expected = {"get_Uri", "put_Handled 1",
+                                             "event NewWindowRequested handled=1 " + r.requested};
         if (r.shown) expected.insert(expected.begin() + 2, "Navigate " + r.requested);
         EXPECT_EQ(added, expected);
     }

@@ -107,7 +107,7 @@ struct permissionArgs final
     }
 };
 
-// The arguments of a page's attempt to open a new window (chromium mode).
+// The arguments of a page's attempt to open a new window.
 struct newWindowArgs final
     : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
                 IID_ICoreWebView2NewWindowRequestedEventArgs> {
@@ -201,15 +201,6 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             pending.push_back(++lastNavigation);
             finishNavigation(true);
         }
-    }
-
-    void requestNewWindow(std::wstring uri) {
-        auto* args = new newWindowArgs;
-        args->uri = std::move(uri);
-        raise<ICoreWebView2NewWindowRequestedEventHandler>(
-            newWindowRequested, this, args, "NewWindowRequested", [](const newWindowArgs& answered) {
-                journal("event NewWindowRequested handled=" + std::to_string(answered.handled ? 1 : 0));
-            });
     }
 
     void requestPermission(std::wstring uri) {
@@ -556,7 +547,7 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
             view->requestPermission(widen(std::string_view(bytes, size)));
             return standin::commandDone;
         case standin::requestNewWindow:
-            view->requestNewWindow(widen(std::string_view(bytes, size)));
+            viewNewWindowRequested(view, widen(std::string_view(bytes, size)));
             return standin::commandDone;
         case standin::reloadRepeatedly: {
             uint32_t times;
