@@ -21,9 +21,6 @@ ctest --preset fuzz
 
 cmake --preset windows
 cmake --build --preset windows
-ctest --preset windows --label-exclude live
-# The live suite still fails now and then in its bridge to Chromium (a click
-# whose page never reports; tracked on its issue), so a failed run gets one more.
-ctest --preset windows --label-regex live --repeat until-pass:2
+ctest --preset windows
 
 bash tests/page/run.sh

@@ -91,8 +91,7 @@ TEST_F(LivePages, EveryTabShowsTheQueryOnItsEngineWithTheScriptReporting) {
         EXPECT_TRUE(waitForLogLine(pageUrlLine(tab, address), before));
         // The summary comes from the real page a little after its load event, with
         // the fixture's title and the viewport the program's bounds gave the page.
-        EXPECT_TRUE(waitForLogMatch(resultsInfo("live pages", engineSites[tab].host, size.cx, size.cy), before))
-           ;
+        EXPECT_TRUE(waitForLogMatch(resultsInfo("live pages", engineSites[tab].host, size.cx, size.cy), before));
         EXPECT_EQ(lastNavigation(), "Navigate " + address);
     }
 
@@ -139,12 +138,13 @@ TEST_F(LivePages, AddressesOnTheEnginesOwnSitesAreRememberedOthersAreNot) {
     ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 0));
     EXPECT_TRUE(waitForLogLine(pageUrlLine(0, pushed), before));
     EXPECT_EQ(lastNavigation(), "Navigate " + pushed);
+    // The address is reported as the document is created; its rows exist once it has loaded.
+    ASSERT_TRUE(waitForLogMatch(resultsInfo("remember me", "www.google.de", pageSize().cx, pageSize().cy), before));
 
     // A link to another site loads there, and is not what the tab comes back to.
     before = log().size();
     ASSERT_TRUE(clickRow(Row::otherSite));
-    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before))
-       ;
+    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before));
     ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 2));
     ASSERT_TRUE(waitForLogLine(pageUrlLine(2, "https://www.bing.com/search?q=remember+me"), before));
     ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, 0));
@@ -295,8 +295,7 @@ TEST_P(NewWindows, OpenInThePageAreaAndNoWindowAppears) {
 
     const size_t before = log().size();
     ASSERT_TRUE(clickRow(c.row, c.how));
-    EXPECT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before))
-       ;
+    EXPECT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before));
     if (c.how != Click::left) {
         EXPECT_TRUE(browser::waitForJournalLine(*app, std::string("event NewWindowRequested handled=1 ") + c.arrives));
     }
