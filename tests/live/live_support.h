@@ -30,6 +30,7 @@ enum class Row : int {
     flood = 272,
     reload = 304,
     refused = 336,
+    typedField = 440,  // below the frame
 };
 
 enum class Click { left, ctrlLeft, middle };

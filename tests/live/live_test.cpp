@@ -277,6 +277,27 @@ TEST_F(LivePages, ResizingTheWindowResizesTheRenderedPage) {
     EXPECT_TRUE(waitForLogMatch(resultsInfo("resized", "www.google.com", second.cx, second.cy), before));
 }
 
+// A person can use the page: keys typed into it, a character outside the first
+// plane among them, and the wheel all reach it.
+TEST_F(LivePages, TypedKeysAndTheWheelReachThePage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("keys"));
+    const std::string results = "https://www.google.com/search?q=keys";
+
+    size_t before = log().size();
+    ASSERT_TRUE(clickRow(Row::typedField));
+    for (wchar_t unit : std::wstring(L"\u00e9\U0001F600 a")) ASSERT_TRUE(send(page, WM_CHAR, unit, 1));
+    ASSERT_TRUE(send(page, WM_KEYDOWN, VK_RETURN, 1));
+    ASSERT_TRUE(send(page, WM_KEYUP, VK_RETURN, 1));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, results + "#typed=%C3%A9%F0%9F%98%80%20a"), before));
+
+    before = log().size();
+    POINT at = {200, 200};
+    ASSERT_TRUE(ClientToScreen(page, &at));
+    ASSERT_TRUE(send(page, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(at.x, at.y)));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, results + "#scrolled"), before));
+}
+
 // ---- new windows ----------------------------------------------------------------------------------
 
 struct NewWindowCase {

@@ -372,6 +372,26 @@ static const char* keyName(WPARAM key) {
     return nullptr;
 }
 
+// A character outside the first plane comes as two WM_CHAR messages, its
+// surrogates, and reaches the page as one character. Controls are not typed.
+static bool typeCharacter(wchar_t unit) {
+    static wchar_t high = 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        high = unit;
+        return true;
+    }
+    const wchar_t pair[2] = {high, unit};
+    const bool completes = high && unit >= 0xDC00 && unit <= 0xDFFF;
+    high = 0;
+    if (completes) {
+        sendLine({"text", narrow(pair, 2)});
+        return true;
+    }
+    if (unit < 0x20 || unit == 0x7F || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    sendLine({"text", narrow(&unit, 1)});
+    return true;
+}
+
 static void paintPicture(HWND wnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(wnd, &ps);
@@ -428,12 +448,7 @@ bool chromiumPageMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return false;
         case WM_CHAR:
-            if (wParam >= 0x20 && wParam != 0x7F) {
-                wchar_t ch = static_cast<wchar_t>(wParam);
-                sendLine({"text", narrow(&ch, 1)});
-                return true;
-            }
-            return false;
+            return typeCharacter(static_cast<wchar_t>(wParam));
     }
     return false;
 }
