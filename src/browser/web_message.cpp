@@ -173,6 +173,8 @@ bool readAddress(const char16_t* text, std::string& address, parsedURL& url) {
     return parseURL(address, url);
 }
 
+bool isWebPage(const parsedURL& url) { return url.scheme == "http" || url.scheme == "https"; }
+
 }  // namespace
 
 void onWebMessage(const char16_t* message, const char16_t* source) {
@@ -186,7 +188,7 @@ void onWebMessage(const char16_t* message, const char16_t* source) {
     std::string address;
     parsedURL url;
     if (!readAddress(message + urlPrefix.size(), address, url)) return;
-    if (url.scheme != "http" && url.scheme != "https") return;
+    if (!isWebPage(url)) return;
     engine& selected = engines[currentTab];
     if (!onEngineSite(selected, url.host)) return;
 
@@ -198,4 +200,10 @@ void onWebMessage(const char16_t* message, const char16_t* source) {
 
     logf("page url (%s): %.150s", selected.name, untrustedText{address});
     selected.currentURL = address;
+}
+
+bool opensInPageArea(const char16_t* address) {
+    std::string text;
+    parsedURL url;
+    return address && readAddress(address, text, url) && isWebPage(url) && !url.host.empty();
 }

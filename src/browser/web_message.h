@@ -22,3 +22,10 @@ inline constexpr size_t maxAddressLength = 2 * 1024 * 1024;
 // each is read only as far as a decision needs, so a huge message costs what
 // is kept of it.
 void onWebMessage(const char16_t* message, const char16_t* source);
+
+// Whether a window that a page asks to open is shown in the page area: only a
+// web page (http or https, with a host) is. The program's own navigation is
+// not held to the browser's rules for what a page may open, so data:, file:,
+// javascript: and the like are never navigated to on a page's behalf.
+// `address` is NUL-terminated, or null for none.
+bool opensInPageArea(const char16_t* address);

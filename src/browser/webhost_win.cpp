@@ -9,6 +9,7 @@
 
 #include "browser/com_handler_win.h"
 #include "browser/loader.h"
+#include "browser/web_message.h"
 #include "browser/webview2.h"
 #include "shell/unicode.h"
 
@@ -148,16 +149,15 @@ void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navi
 }
 
 // A page's new window stays in the page area: the request is always handled,
-// so the runtime never opens a window of its own, and an address to show is
-// shown in this view. "about:blank" is how scripts open a window to write
-// into; there is nothing to show for it.
+// so the runtime never opens a window of its own, and a web page to show is
+// shown in this view. Nothing else is: "about:blank" is how scripts open a
+// window to write into, and other schemes are not ours to open for a page.
 void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!args) return;
     coTaskString uri;
     const HRESULT hr = args->get_Uri(&uri.text);
     args->put_Handled(TRUE);
-    if (FAILED(hr) || !uri.text || !*uri.text) return;
-    if (CompareStringOrdinal(uri.text, -1, L"about:blank", -1, TRUE) == CSTR_EQUAL) return;
+    if (FAILED(hr) || !opensInPageArea(reinterpret_cast<const char16_t*>(uri.text))) return;
     if (host.view) host.view->Navigate(uri.text);
 }
 

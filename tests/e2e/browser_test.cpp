@@ -456,6 +456,12 @@ TEST_F(BrowserRun, NewWindowsStayInThePageArea) {
         {"about:blank", false},
         {"About:Blank", false},
         {"https://arxiv.org/abs/1234.5678", true},
+        {"HTTP://search.yahoo.com/search?p=x", true},
+        // Addresses a page may not open itself, which the program must not open for it.
+        {"data:text/html,<h1>Sign in</h1>", false},
+        {"file:///C:/Windows/win.ini", false},
+        {"javascript:alert(1)", false},
+        {"https:///no-host", false},
     };
     for (const auto& r : requests) {
         SCOPED_TRACE(r.requested);

@@ -102,5 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         require(selected.currentURL == selected.homeURL, "what is not logged changes nothing");
     }
+
+    // A page's new window, asked for with the same text as its address.
+    if (opensInPageArea(message.c_str())) {
+        parsedURL url;
+        require(text.size() <= maxAddressLength, "no window address longer than the browser's limit");
+        require(parseURL(utf16ToUtf8(text), url) && (url.scheme == "http" || url.scheme == "https") &&
+                    !url.host.empty(),
+                "only a web page with a host opens in the page area");
+    }
     return 0;
 }

@@ -405,4 +405,33 @@ TEST_F(WebMessageTest, HugeMessagesAreReadOnlyAsFarAsNeeded) {
     EXPECT_TRUE(loggedMessages().empty());
 }
 
+// A page's new window is shown in the page area only when it is a web page.
+TEST(OpensInPageArea, OnlyWebPagesWithAHost) {
+    const std::string longest = "https://www.google.com/" + std::string(maxAddressLength - 23, 'x');
+    const struct {
+        std::u16string address;
+        bool opens;
+    } cases[] = {
+        {u"https://example.org/article.html", true},
+        {u"HTTP://Search.Yahoo.com/search?p=x", true},
+        {utf8ToUtf16(longest), true},
+        {utf8ToUtf16(longest + "x"), false},
+        {u"", false},
+        {u"about:blank", false},
+        {u"data:text/html,<script>alert(1)</script>", false},
+        {u"file:///C:/Windows/win.ini", false},
+        {u"javascript:alert(document.cookie)", false},
+        {u"mailto:someone@example.org", false},
+        {u"https:///no-host", false},
+        {u"httpx://example.org/", false},
+        {u"https://example.org/\u2028", false},
+        {u"not an address", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.address.substr(0, 60)));
+        EXPECT_EQ(opensInPageArea(c.address.c_str()), c.opens);
+    }
+    EXPECT_FALSE(opensInPageArea(nullptr));
+}
+
 }  // namespace
