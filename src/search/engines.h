@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+// Only currentURL changes while the program runs; the rest is the built-in
+// table, and the compiler keeps it that way.
 struct engine {
-    std::string name;          // tab label, title and log name
-    std::string homeURL;       // shown before any search
-    std::string searchPrefix;  // the escaped query is appended to it
-    std::string hostMatch;     // lower-case fragment of the engine's host names
-    std::string currentURL;    // where the tab goes when it is shown
+    const std::string name;          // tab label, title and log name
+    const std::string homeURL;       // shown before any search
+    const std::string searchPrefix;  // the escaped query is appended to it
+    const std::string hostMatch;     // lower-case fragment of the engine's host names
+    std::string currentURL;          // where the tab goes when it is shown
 };
 
 inline constexpr int engineCount = 4;
