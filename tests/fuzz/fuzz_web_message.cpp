@@ -45,6 +45,8 @@ void checkParse(const std::string& text) {
     require(url.host.find_first_of("@/?#[] ") == std::string::npos, "the host holds no delimiter");
 }
 
+bool isWebScheme(const parsedURL& url) { return url.scheme == "http" || url.scheme == "https"; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(!breaksLine(address), "a stored address cannot break the lines that show it");
         parsedURL url, sender;
         require(parseURL(address, url), "a stored address parses");
-        require(url.scheme == "http" || url.scheme == "https", "only http and https are taken");
+        require(isWebScheme(url), "only http and https are taken");
         require(onEngineSite(selected, url.host), "the host is on the engine's own site");
         require(parseURL(utf16ToUtf8(leadingUnits(source.c_str(), source.size())), sender) &&
                     sender.host == url.host,
@@ -107,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (opensInPageArea(message.c_str())) {
         parsedURL url;
         require(text.size() <= maxAddressLength, "no window address longer than the browser's limit");
-        require(parseURL(utf16ToUtf8(text), url) && (url.scheme == "http" || url.scheme == "https") &&
-                    !url.host.empty(),
+        require(parseURL(utf16ToUtf8(text), url) && isWebScheme(url) && !url.host.empty(),
                 "only a web page with a host opens in the page area");
     }
     return 0;

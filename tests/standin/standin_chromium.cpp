@@ -376,19 +376,15 @@ static const char* keyName(WPARAM key) {
 // surrogates, and reaches the page as one character. Controls are not typed.
 static bool typeCharacter(wchar_t unit) {
     static wchar_t high = 0;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (IS_HIGH_SURROGATE(unit)) {
         high = unit;
         return true;
     }
     const wchar_t pair[2] = {high, unit};
-    const bool completes = high && unit >= 0xDC00 && unit <= 0xDFFF;
+    const bool paired = high && IS_LOW_SURROGATE(unit);
     high = 0;
-    if (completes) {
-        sendLine({"text", narrow(pair, 2)});
-        return true;
-    }
-    if (unit < 0x20 || unit == 0x7F || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
-    sendLine({"text", narrow(&unit, 1)});
+    if (!paired && (unit < 0x20 || unit == 0x7F || IS_LOW_SURROGATE(unit))) return false;
+    sendLine({"text", paired ? narrow(pair, 2) : narrow(&unit, 1)});
     return true;
 }
 
