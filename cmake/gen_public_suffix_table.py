@@ -2,7 +2,10 @@
 """Writes the C++ source of the public suffix table from the Public Suffix
 List, so the program always follows the installed list.
 
-Usage: gen_public_suffix_table.py public_suffix_list.dat OUTPUT.cpp
+Usage: gen_public_suffix_table.py public_suffix_list.dat OUTPUT.cpp [RULES.txt]
+
+RULES.txt, for the tests, receives the same rules as plain text, one a line, as
+the table holds them.
 
 Only the list's ICANN section is read: its PRIVATE section names suffixes that
 companies hand out to their customers (hosting, blogs, ...), and a host there
@@ -29,6 +32,7 @@ END_OF_LIST = 0x00
 END_OF_LABEL = 0x08
 RULE_FLAG = 0x01
 CHILDREN_FLAG = 0x02
+INDEXED_FLAG = 0x04
 # An entry's label begins with this symbol plus the number of its first
 # characters that it shares with the label before it in the list.
 SHARED_PREFIX = 0x80
@@ -36,6 +40,10 @@ MAX_LABEL = 63
 # What a label may hold; the lookup relies on "*" and "!" sorting before it.
 LABEL = re.compile(r"[a-z0-9][a-z0-9-]*")
 MAX_CODE_LENGTH = 24
+# A list this long starts with the position of its first entry for each of
+# these first characters (or of its end, when no entry comes after it).
+INDEX_MIN = 100
+INDEX_CHARACTERS = "0123456789abcdefghijklmnopqrstuvwxyz"
 
 
 def ascii_label(label):
@@ -103,29 +111,42 @@ def build_trie(rules):
     return root
 
 
-def symbol_lists(root):
-    """The trie's child lists as symbols, breadth first, the root's first.
+class List:
+    """One node's child list: its entries' symbols, and the entries' children."""
 
-    A list is its entries, in label order, and END_OF_LIST; an entry is
-    SHARED_PREFIX plus how many first characters its label shares with the one
-    before, the rest of its label's characters, and END_OF_LABEL with the
-    entry's flags, followed (with CHILDREN_FLAG) by the child list's position.
-    Yields (node, symbols, children in order)."""
-    queue = [root]
-    while queue:
-        node = queue.pop(0)
-        symbols, children, previous = [], [], ""
+    def __init__(self, node):
+        self.node = node
+        self.entries = []  # (first character, symbols, child node or None)
+        previous = ""
         for label in sorted(node.children):
             child = node.children[label]
-            flags = (RULE_FLAG if child.rule else 0) | (CHILDREN_FLAG if child.children else 0)
-            shared = len(os.path.commonprefix([previous, label]))
-            symbols += [SHARED_PREFIX + shared] + [ord(c) for c in label[shared:]] + [END_OF_LABEL | flags]
-            previous = label
+            flags = RULE_FLAG if child.rule else 0
             if child.children:
-                children.append(child)
-                queue.append(child)
-        symbols.append(END_OF_LIST)
-        yield node, symbols, children
+                flags |= CHILDREN_FLAG | (INDEXED_FLAG if indexed(child) else 0)
+            shared = len(os.path.commonprefix([previous, label]))
+            symbols = [SHARED_PREFIX + shared] + [ord(c) for c in label[shared:]] + [END_OF_LABEL | flags]
+            self.entries.append((label[0], symbols, child if child.children else None))
+            previous = label
+        self.indexed = indexed(node)
+
+    def symbols(self):
+        return [s for _, symbols, _ in self.entries for s in symbols] + [END_OF_LIST]
+
+
+def indexed(node):
+    """Whether a node's child list starts with an index by first character:
+    the long lists, which hold no wildcard or exception entries."""
+    return len(node.children) >= INDEX_MIN and all(label[0] in INDEX_CHARACTERS for label in node.children)
+
+
+def child_lists(root):
+    """Every child list, breadth first, the root's first."""
+    lists, queue = [], [root]
+    while queue:
+        node = queue.pop(0)
+        lists.append(List(node))
+        queue += [child for _, _, child in lists[-1].entries if child]
+    return lists
 
 
 def code_lengths(frequencies):
@@ -160,38 +181,50 @@ def canonical_codes(lengths):
 def encode(root):
     """The trie as a bit stream, most significant bit of each byte first:
     every child list, each symbol in its canonical Huffman code, and each
-    child list's position as the bit where it starts, in a fixed width."""
-    lists = list(symbol_lists(root))
-    frequencies = collections.Counter(s for _, symbols, _ in lists for s in symbols)
+    position (of a child list, or of an entry in an index) as the bit where it
+    starts, in a fixed width."""
+    lists = child_lists(root)
+    frequencies = collections.Counter(s for each in lists for s in each.symbols())
     lengths = code_lengths(frequencies)
     if max(lengths.values()) > MAX_CODE_LENGTH:
         raise ValueError("a code longer than the decoder reads")
     codes, order = canonical_codes(lengths)
 
-    def list_bits(symbols, children, offset_bits):
-        return sum(lengths[s] for s in symbols) + offset_bits * len(children)
+    def layout(offset_bits):
+        """Where each list and each entry starts, and the bits in all."""
+        list_start, entry_start, position = {}, {}, 0
+        for each in lists:
+            list_start[id(each.node)] = position
+            if each.indexed:
+                position += len(INDEX_CHARACTERS) * offset_bits
+            for number, (_, symbols, child) in enumerate(each.entries):
+                entry_start[id(each.node), number] = position
+                position += sum(lengths[s] for s in symbols) + (offset_bits if child else 0)
+            entry_start[id(each.node), len(each.entries)] = position
+            position += lengths[END_OF_LIST]
+        return list_start, entry_start, position
 
-    # The offsets' width depends on the total, which depends on the width.
+    # The positions' width depends on the total, which depends on the width.
     offset_bits = 1
-    while True:
-        total = sum(list_bits(symbols, children, offset_bits) for _, symbols, children in lists)
-        if total < 1 << offset_bits:
-            break
+    while layout(offset_bits)[2] >= 1 << offset_bits:
         offset_bits += 1
-    start, position = {}, 0
-    for node, symbols, children in lists:
-        start[id(node)] = position
-        position += list_bits(symbols, children, offset_bits)
+    list_start, entry_start, total = layout(offset_bits)
 
     bits = []
     def put(value, width):
         bits.extend((value >> (width - 1 - i)) & 1 for i in range(width))
-    for node, symbols, children in lists:
-        pending = iter(children)
-        for symbol in symbols:
-            put(*codes[symbol])
-            if symbol & ~RULE_FLAG == END_OF_LABEL | CHILDREN_FLAG:
-                put(start[id(next(pending))], offset_bits)
+    for each in lists:
+        if each.indexed:
+            for c in INDEX_CHARACTERS:
+                first = next((n for n, entry in enumerate(each.entries) if entry[0] >= c), len(each.entries))
+                put(entry_start[id(each.node), first], offset_bits)
+        for _, symbols, child in each.entries:
+            for symbol in symbols:
+                put(*codes[symbol])
+            if child:
+                put(list_start[id(child)], offset_bits)
+        put(*codes[END_OF_LIST])
+    assert len(bits) == total
     data = bytearray()
     for at in range(0, len(bits), 8):
         byte = bits[at:at + 8]
@@ -199,10 +232,10 @@ def encode(root):
     counts = [0] * (max(lengths.values()) + 1)
     for length in lengths.values():
         counts[length] += 1
-    return data, counts[1:], order, offset_bits
+    return data, counts[1:], order, offset_bits, lists[0].indexed
 
 
-def table_source(data, counts, order, offset_bits):
+def table_source(data, counts, order, offset_bits, root_indexed):
     def byte_rows(values):
         return "\n".join("    " + ",".join("0x%02X" % b for b in values[at:at + 20]) + ","
                          for at in range(0, len(values), 20))
@@ -214,27 +247,33 @@ def table_source(data, counts, order, offset_bits):
         "const unsigned char publicSuffixTrie[%d] = {\n%s\n};\n"
         "const unsigned char publicSuffixCodeCounts[%d] = {%s};\n"
         "const unsigned char publicSuffixSymbols[%d] = {\n%s\n};\n"
-        "const publicSuffixTableShape publicSuffixShape = {sizeof publicSuffixTrie, %d, %d};\n"
+        "const publicSuffixTableShape publicSuffixShape = {sizeof publicSuffixTrie, %d, %d, %s};\n"
         % (len(data), byte_rows(data), len(counts), ", ".join(map(str, counts)),
-           len(order), byte_rows(order), len(counts), offset_bits)
+           len(order), byte_rows(order), len(counts), offset_bits, "true" if root_indexed else "false")
     )
 
 
+def write(path, text):
+    """Writes through a temporary file, so an interrupted build leaves no half file."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
+    os.replace(temporary, path)
+
+
 def main(argv):
-    if len(argv) != 3:
-        sys.exit("usage: gen_public_suffix_table.py public_suffix_list.dat OUTPUT.cpp")
-    list_path, output = argv[1:]
+    if len(argv) not in (3, 4):
+        sys.exit("usage: gen_public_suffix_table.py public_suffix_list.dat OUTPUT.cpp [RULES.txt]")
+    list_path, output = argv[1:3]
     try:
-        table = encode(build_trie(icann_rules(list_path)))
+        rules = icann_rules(list_path)
+        table = encode(build_trie(rules))
     except ValueError as error:
         sys.exit("gen_public_suffix_table.py: %s" % error)
-
-    # Write through a temporary file so an interrupted build leaves no half table.
-    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
-    temporary = output + ".tmp"
-    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
-        out.write(table_source(*table))
-    os.replace(temporary, output)
+    write(output, table_source(*table))
+    if len(argv) == 4:
+        write(argv[3], "".join(".".join(labels) + "\n" for labels in rules))
 
 
 if __name__ == "__main__":

@@ -17,9 +17,10 @@ add_custom_command(
   COMMENT "Generating Unicode tables")
 
 add_custom_command(
-  OUTPUT ${QUORVAN_GEN_DIR}/public_suffix_table.cpp
+  OUTPUT ${QUORVAN_GEN_DIR}/public_suffix_table.cpp ${QUORVAN_GEN_DIR}/public_suffix_rules.txt
   COMMAND ${QUORVAN_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/gen_public_suffix_table.py
           ${PUBLIC_SUFFIX_LIST} ${QUORVAN_GEN_DIR}/public_suffix_table.cpp
+          ${QUORVAN_GEN_DIR}/public_suffix_rules.txt
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_public_suffix_table.py ${PUBLIC_SUFFIX_LIST}
   COMMENT "Generating the public suffix table")
 

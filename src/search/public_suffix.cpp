@@ -51,25 +51,45 @@ private:
     size_t position_;
 };
 
+// Where a child list is, and whether it starts with an index.
+struct childList {
+    size_t position;
+    bool indexed;
+};
+
+constexpr childList noChildren{rootList, false};
+
 // What one child list holds for the host's next label.
 struct childMatch {
-    bool found = false;          // an entry for the label itself
-    bool rule = false;           // ...at which a rule ends
-    size_t children = rootList;  // ...and where its own children start
-    bool wildcard = false;       // a "*" rule, which matches any label
-    bool exception = false;      // a "!label" rule
+    bool found = false;                // an entry for the label itself
+    bool rule = false;                 // ...at which a rule ends
+    childList children = noChildren;   // ...and its own children
+    bool wildcard = false;             // a "*" rule, which matches any label
+    bool exception = false;            // a "!label" rule
 };
 
 bool isLabelCharacter(unsigned char symbol) { return symbol > ' ' && symbol < publicSuffixSharedPrefix; }
 
 bool isEndOfLabel(unsigned char symbol) {
-    return (symbol & ~(publicSuffixRuleFlag | publicSuffixChildrenFlag)) == publicSuffixEndOfLabel;
+    return (symbol & ~(publicSuffixRuleFlag | publicSuffixChildrenFlag | publicSuffixIndexedFlag)) ==
+           publicSuffixEndOfLabel;
 }
 
-// Reads the child list at `position` for the entries that bear on `label`.
-childMatch scanList(size_t position, std::string_view label) {
+// Where to start reading a list's entries for `label`: past its index, or at
+// the entry that the index gives for the label's first character.
+size_t firstEntry(childList list, std::string_view label) {
+    if (!list.indexed) return list.position;
+    const std::string_view characters = publicSuffixIndexCharacters;
+    const size_t slot = characters.find(label.empty() ? '\0' : label[0]);
+    if (slot == std::string_view::npos) return list.position + characters.size() * publicSuffixShape.offsetBits;
+    bitReader index(list.position + slot * publicSuffixShape.offsetBits);
+    return index.bits(publicSuffixShape.offsetBits);
+}
+
+// Reads a child list for the entries that bear on `label`.
+childMatch scanList(childList list, std::string_view label) {
     childMatch match;
-    bitReader in(position);
+    bitReader in(firstEntry(list, label));
     char text[publicSuffixMaxLabel + 1];
     size_t length = 0;
     for (unsigned char symbol = in.symbol(); symbol != publicSuffixEndOfList; symbol = in.symbol()) {
@@ -81,7 +101,9 @@ childMatch scanList(size_t position, std::string_view label) {
 
         const std::string_view entry(text, length);
         const bool rule = symbol & publicSuffixRuleFlag;
-        const size_t children = symbol & publicSuffixChildrenFlag ? in.bits(publicSuffixShape.offsetBits) : rootList;
+        childList children = noChildren;
+        if (symbol & publicSuffixChildrenFlag)
+            children = {in.bits(publicSuffixShape.offsetBits), (symbol & publicSuffixIndexedFlag) != 0};
         if (entry == "*") {
             match.wildcard = rule;
         } else if (entry.starts_with('!')) {
@@ -91,7 +113,7 @@ childMatch scanList(size_t position, std::string_view label) {
             // the rest of the list holds nothing for this label.
             match.found = entry == label;
             match.rule = match.found && rule;
-            match.children = match.found ? children : rootList;
+            match.children = match.found ? children : noChildren;
             return match;
         }
     }
@@ -102,7 +124,7 @@ childMatch scanList(size_t position, std::string_view label) {
 // with no empty label.
 size_t suffixLabelCount(std::string_view host) {
     size_t best = 1;  // the implicit "*" rule
-    size_t list = rootList;
+    childList list{rootList, publicSuffixShape.rootIndexed};
     size_t end = host.size();
     for (size_t depth = 1;; ++depth) {
         const size_t dot = host.rfind('.', end - 1);
@@ -112,7 +134,7 @@ size_t suffixLabelCount(std::string_view host) {
         if (match.exception) return depth - 1;
         if (match.wildcard) best = depth;
         if (match.rule) best = depth;
-        if (!match.found || match.children == rootList || start == 0) return best;
+        if (!match.found || match.children.position == rootList || start == 0) return best;
         list = match.children;
         end = start - 1;
     }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "public_suffix_reference.h"
+
 namespace {
 
 struct DomainCase {
@@ -133,6 +135,27 @@ TEST(PublicSuffix, ResultsAreViewsOfTheHostsEnd) {
     const std::string dotted = "www.google.co.uk.";
     EXPECT_EQ(registrableDomain(dotted).data(), dotted.data() + 4);
     EXPECT_EQ(registrableDomain(dotted).size(), dotted.size() - 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Every rule of the list, read back through the table: the rule's name and a
+// host one label under it, checked against the rules in plain text.
+// A "*" stands for a label of its own, an exception rule for its host.
+TEST(PublicSuffix, EveryRuleReadsBackAsThePlainListSays) {
+    const referenceSuffixes reference(QUORVAN_PUBLIC_SUFFIX_RULES);
+    ASSERT_GT(reference.rules().size(), 5000u) << QUORVAN_PUBLIC_SUFFIX_RULES;
+    for (std::string rule : reference.rules()) {
+        if (rule.starts_with('!')) rule.erase(0, 1);
+        if (rule.starts_with('*')) rule.replace(0, 1, "any");
+        for (const std::string& host : {rule, "shop." + rule}) {
+            const size_t labels = reference.suffixLabels(host);
+            EXPECT_EQ(publicSuffix(host), referenceSuffixes::lastLabels(host, labels)) << host;
+            EXPECT_EQ(registrableDomain(host), referenceSuffixes::lastLabels(host, labels + 1)) << host;
+        }
+    }
 }
 
 }  // namespace
