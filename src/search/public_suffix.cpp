@@ -80,7 +80,7 @@ bool isEndOfLabel(unsigned char symbol) {
 size_t firstEntry(childList list, std::string_view label) {
     if (!list.indexed) return list.position;
     const std::string_view characters = publicSuffixIndexCharacters;
-    const size_t slot = characters.find(label.empty() ? '\0' : label[0]);
+    const size_t slot = label.empty() ? std::string_view::npos : characters.find(label.front());
     if (slot == std::string_view::npos) return list.position + characters.size() * publicSuffixShape.offsetBits;
     bitReader index(list.position + slot * publicSuffixShape.offsetBits);
     return index.bits(publicSuffixShape.offsetBits);
