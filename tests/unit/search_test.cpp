@@ -67,7 +67,7 @@ TEST(EngineTable, OwnSiteIsDecidedOnTheRegistrableDomain) {
         {0, "www.google-fonts.com", false},
         {0, "google", false},
         {0, "", false},
-        {0, "xgoogle.google.com", true},  // a later occurrence that begins a label counts
+        {0, "xgoogle.google.com", true},  // the registrable domain is google.com
         {0, "google.com-account.example", false},
         {0, "www.google.com.evil.example", false},
         {0, "google.evil.example", false},
