@@ -78,8 +78,6 @@ def icann_rules(list_path):
             exception = text.startswith("!")
             labels = [ascii_label(label) for label in text.lstrip("!").split(".")]
             where = "%s:%d: %s" % (list_path, number, text)
-            if any(not label or len(label) > MAX_LABEL for label in labels):
-                raise ValueError("empty or overlong label at " + where)
             if not all(LABEL.fullmatch(label) for label in labels[1:]) or not (
                     labels[0] == "*" or LABEL.fullmatch(labels[0])):
                 raise ValueError("a label of other characters, or a wildcard not at the rule's left, at " + where)
@@ -87,8 +85,8 @@ def icann_rules(list_path):
                 raise ValueError("an exception must name a host under a suffix at " + where)
             if exception:
                 labels[0] = "!" + labels[0]
-                if len(labels[0]) > MAX_LABEL:
-                    raise ValueError("overlong label at " + where)
+            if any(len(label) > MAX_LABEL for label in labels):
+                raise ValueError("a label longer than a host name's at " + where)
             rules.append(labels)
     if not seen_end or not rules:
         raise ValueError("no ICANN section in " + list_path)
