@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The benchmark: the stripped size of Quorvan3.exe and the DLLs it imports, its
-# start-up time under Wine beside a bare Win32 window (the floor), and the round
+# The benchmark: the stripped size of Quorvan3.exe and the DLLs it imports, the
+# share of it that the public suffix table takes, its start-up time under Wine beside a bare Win32 window (the floor), and the round
 # trip of a message to its main window while the browser starts against the same
 # after start-up (the start-up wait must block in the message queue, not sleep).
 # Targets: under 256 KB, a start-up ratio of at most 1.15, a round-trip ratio of
@@ -37,6 +37,14 @@ for path in sys.argv[1:]:
 size = os.path.getsize(sys.argv[1])
 print("%-16s %s (target: under 256 KB)" % ("size", "met" if size < 256 * 1024 else "NOT MET"))
 PY
+
+# The table is constant data in sections of its own (-fdata-sections), all
+# named after it; their sizes in its object are what it adds to the program.
+table_object=$build/CMakeFiles/quorvan_search.dir/generated/public_suffix_table.cpp.obj
+table=$(x86_64-w64-mingw32-size -A "$table_object" | awk '$1 ~ /^\.rdata\$publicSuffix/ { sum += $2 } END { print sum + 0 }')
+((table > 0)) || { echo "no public suffix table in $table_object" >&2; exit 1; }
+awk -v table="$table" -v exe="$(stat -c %s "$exe")" 'BEGIN {
+  printf "%-16s %8d bytes (%.1f KB), %.1f%% of Quorvan3.exe\n", "suffix table", table, table / 1024, 100 * table / exe }'
 
 QUORVAN_EXE=$exe QUORVAN_STANDIN_DLL=$build/standin/WebView2Loader.dll QUORVAN_BARE_EXE=$bare \
   QUORVAN_BUILD_DIR=$build "$root/tools/wine-run.sh" "$build/bench/bench_measure.exe" "$runs" "$samples"

@@ -20,3 +20,6 @@ foreach(source ${QUORVAN_FUZZ_TARGETS})
                    -max_total_time=${QUORVAN_FUZZ_SECONDS})
   set_tests_properties(${target} PROPERTIES LABELS fuzz)
 endforeach()
+# The rules in plain text, which the public suffix target reads the generated
+# table against.
+target_compile_definitions(fuzz_public_suffix PRIVATE QUORVAN_PUBLIC_SUFFIX_RULES="${QUORVAN_GEN_DIR}/public_suffix_rules.txt")

@@ -7,3 +7,5 @@ add_executable(unit_tests ${QUORVAN_UNIT_TESTS})
 target_link_libraries(unit_tests PRIVATE quorvan_app gtest_main gmock)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
+# The rules in plain text, which the tests read the generated table against.
+target_compile_definitions(unit_tests PRIVATE QUORVAN_PUBLIC_SUFFIX_RULES="${QUORVAN_GEN_DIR}/public_suffix_rules.txt")

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ python3 python3-pefile
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  googletest unicode-data
+  googletest unicode-data publicsuffix
   clang-14 libclang-rt-14-dev
   wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
   chromium openssl

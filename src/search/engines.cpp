@@ -2,6 +2,8 @@
 // empty here so that nothing points anywhere until start-up seeds it.
 #include "search/engines.h"
 
+#include "search/public_suffix.h"
+
 engine engines[engineCount] = {
     {"Google", "https://www.google.com/", "https://www.google.com/search?q=", "google.", ""},
     {"Yahoo", "https://search.yahoo.com/", "https://search.yahoo.com/search?p=", "yahoo.", ""},
@@ -17,8 +19,10 @@ void resetCurrentURLs() {
 }
 
 bool onEngineSite(const engine& e, std::string_view host) {
-    for (size_t at = host.find(e.hostMatch); at != std::string_view::npos; at = host.find(e.hostMatch, at + 1)) {
-        if (at == 0 || host[at - 1] == '.') return true;
-    }
-    return false;
+    const std::string_view domain = registrableDomain(host);
+    if (domain.empty()) return false;
+    // A brand with a trailing dot ("google.") names its first label under any
+    // public suffix; the only dot of a registrable domain ends that label.
+    if (e.hostMatch.ends_with('.')) return domain.starts_with(e.hostMatch);
+    return domain == e.hostMatch;
 }

@@ -10,7 +10,7 @@ struct engine {
     const std::string name;          // tab label, title and log name
     const std::string homeURL;       // shown before any search
     const std::string searchPrefix;  // the escaped query is appended to it
-    const std::string hostMatch;     // lower-case fragment of the engine's host names
+    const std::string hostMatch;     // the engine's registrable domain, or its brand label and a dot
     std::string currentURL;          // where the tab goes when it is shown
 };
 
@@ -21,7 +21,9 @@ extern int currentTab;
 // Start-up: every tab begins on its engine's home page.
 void resetCurrentURLs();
 
-// True when a lower-case host name lies on the engine's own site: its hostMatch
-// occurs there at the start of a label (the host's start, or right after a dot),
-// so "news.google.de" is Google's and "notgoogle.com" is not.
+// True when a lower-case host name lies on the engine's own site, judged on the
+// host's registrable domain (search/public_suffix.h): "google." matches one
+// that is the label "google" under any public suffix ("news.google.de",
+// "www.google.co.uk"), "arxiv.org" matches that domain exactly. So neither
+// "notgoogle.com" nor "www.google.com.evil.example" is Google's.
 bool onEngineSite(const engine& e, std::string_view host);

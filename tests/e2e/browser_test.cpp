@@ -578,6 +578,13 @@ const std::vector<MessageCase> messageCases = {
     reportFrom("ForgedByAnotherSite", "https://example.com/", "https://www.google.com/search?q=forged", false),
     reportFrom("ForgedByAnotherGoogleHost", "https://news.google.com/", "https://www.google.com/search?q=forged", false),
     reportFrom("LookAlikeHost", "https://www.notgoogle.com/", "https://www.notgoogle.com/search?q=a", false),
+    // Hosts that begin like Google's but whose registrable domain is someone else's.
+    reportFrom("LookAlikeDomainContinued", "https://google.com-account.example/",
+               "https://google.com-account.example/signin", false),
+    reportFrom("LookAlikeDomainUnderAnother", "https://www.google.com.evil.example/",
+               "https://www.google.com.evil.example/search?q=a", false),
+    reportFrom("LookAlikeUnderAHostingCompany", "https://google.netlify.app/", "https://google.netlify.app/", false),
+    reportFrom("HostIsAnIPAddress", "https://142.250.1.1/", "https://142.250.1.1/search?q=a", false),
     url("LookAlikeScheme", "httpx://www.google.com/", false),
     url("OtherSite", "https://example.com/www.google.com/", false),
     url("AboutScheme", "about:blank", false),

@@ -31,6 +31,11 @@ enum class Row : int {
     reload = 304,
     refused = 336,
     typedField = 440,  // below the frame
+    // Look-alike hosts whose registrable domain is not the engine's.
+    googleContinued = 472,    // google.com-account.example
+    googleUnder = 504,        // www.google.com.evil.example
+    arxivUnder = 536,         // arxiv.org.evil.example
+    arxivContinued = 568,     // arxiv.organic.example
 };
 
 enum class Click { left, ctrlLeft, middle };

@@ -154,16 +154,57 @@ TEST_F(LivePages, AddressesOnTheEnginesOwnSitesAreRememberedOthersAreNot) {
         EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find("example.org") != line.npos) << line;
 }
 
-// An engine's own site is where its match begins a label of the host, so a
-// look-alike host such as www.notgoogle.com is not remembered.
-TEST_F(LivePages, LookAlikeHostIsNotRemembered) {
+// An engine's own site is decided on the host's registrable domain, so a
+// look-alike host, one that merely begins with the engine's name, is not
+// remembered, and the tab still comes back to the engine's own page.
+TEST_F(LivePages, LookAlikeHostsAreNotRemembered) {
+    struct LookAlike {
+        int tab;
+        Row row;
+        const char* host;
+    };
+    const LookAlike cases[] = {
+        {0, Row::lookAlike, "www.notgoogle.com"},
+        {0, Row::googleContinued, "google.com-account.example"},
+        {0, Row::googleUnder, "www.google.com.evil.example"},
+        {3, Row::arxivUnder, "arxiv.org.evil.example"},
+        {3, Row::arxivContinued, "arxiv.organic.example"},
+    };
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(searchAndLoad("look alike"));
-    const size_t before = log().size();
-    ASSERT_TRUE(clickRow(Row::lookAlike));
-    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: lookalike - results on www\.notgoogle\.com \| .*)"), before));
-    for (const std::string& line : log())
-        EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find("notgoogle") != line.npos) << line;
+    // Shows another tab, then the engine's again; gives the log's length before the second click.
+    const auto showAgain = [&](int tab) -> std::optional<size_t> {
+        const int other = tab == 1 ? 2 : 1;
+        const size_t before = log().size();
+        if (!browser::clickTab(app->process(), window.tabs, other)) return std::nullopt;
+        const std::string otherResults = std::string(engineSites[other].resultsPath) + "look+alike";
+        if (!waitForLogLine(pageUrlLine(other, otherResults), before)) return std::nullopt;
+        const size_t shown = log().size();
+        if (!browser::clickTab(app->process(), window.tabs, tab)) return std::nullopt;
+        return shown;
+    };
+    for (const LookAlike& c : cases) {
+        SCOPED_TRACE(c.host);
+        const EngineSite& engine = engineSites[c.tab];
+        const std::string results = std::string(engine.resultsPath) + "look+alike";
+        // The engine's results page, loaded, so that its rows can be clicked.
+        std::optional<size_t> before = showAgain(c.tab);
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(waitForLogLine(pageUrlLine(c.tab, results), *before));
+        ASSERT_TRUE(waitForLogMatch(resultsInfo("look alike", engine.host, pageSize().cx, pageSize().cy), *before));
+
+        const size_t clicked = log().size();
+        ASSERT_TRUE(clickRow(c.row));
+        ASSERT_TRUE(waitForLogMatch(resultsInfo("lookalike", c.host, pageSize().cx, pageSize().cy), clicked));
+        for (const std::string& line : log())
+            EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find(c.host) != line.npos) << line;
+
+        // The tab comes back to the engine's own page, not to the look-alike.
+        before = showAgain(c.tab);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(waitForLogLine(pageUrlLine(c.tab, results), *before));
+        EXPECT_EQ(lastNavigation(), "Navigate " + results);
+    }
 }
 
 // ---- the title's loading note -----------------------------------------------------------------

@@ -46,9 +46,10 @@ TEST(EngineTable, HoldsTheFourEnginesInTabOrder) {
     }
 }
 
-// An engine's own hosts are those where its hostMatch begins a label: at the
-// host's start or right after a dot, never inside another name.
-TEST(EngineTable, OwnSiteMeansTheMatchBeginsALabel) {
+// An engine's own hosts are those whose registrable domain is the brand label
+// under any public suffix ("google."), or exactly the engine's domain
+// ("arxiv.org"); a name that merely begins with the engine's is not.
+TEST(EngineTable, OwnSiteIsDecidedOnTheRegistrableDomain) {
     struct row {
         int engine;
         const char* host;
@@ -58,22 +59,44 @@ TEST(EngineTable, OwnSiteMeansTheMatchBeginsALabel) {
         {0, "www.google.com", true},
         {0, "google.co.uk", true},
         {0, "news.google.de", true},
+        {0, "www.google.com.au", true},
         {0, "a.b.google.com", true},
+        {0, "www.google.com.", true},  // the same host in DNS
         {0, "notgoogle.com", false},
         {0, "www.notgoogle.com", false},
         {0, "www.google-fonts.com", false},
         {0, "google", false},
         {0, "", false},
-        {0, "xgoogle.google.com", true},  // a later occurrence that begins a label counts
+        {0, "xgoogle.google.com", true},  // the registrable domain is google.com
+        {0, "google.com-account.example", false},
+        {0, "www.google.com.evil.example", false},
+        {0, "google.evil.example", false},
+        {0, "google.example", true},  // an unlisted top-level domain is a suffix of its own
+        {0, "google.netlify.app", false},
+        {0, "google.github.io", false},
+        {0, "google.co.uk.evil.example", false},
+        {0, "co.uk", false},
+        {0, "google..com", false},
+        {0, ".google.com", false},
+        {0, "1.2.3.4", false},
+        {0, "::1", false},
         {1, "search.yahoo.com", true},
         {1, "uk.search.yahoo.com", true},
+        {1, "yahoo.co.jp", true},
         {1, "myyahoo.com", false},
+        {1, "yahoo.com.evil.example", false},
         {2, "www.bing.com", true},
+        {2, "cn.bing.com", true},
         {2, "www.abing.com", false},
+        {2, "bing.com.evil.example", false},
         {3, "arxiv.org", true},
         {3, "export.arxiv.org", true},
         {3, "notarxiv.org", false},
         {3, "arxiv.com", false},
+        {3, "arxiv.org.evil.example", false},
+        {3, "arxiv.organic.example", false},
+        {3, "arxiv.org.", true},
+        {3, "org", false},
     };
     for (const row& c : cases) {
         EXPECT_EQ(onEngineSite(engines[c.engine], c.host), c.own) << engines[c.engine].name << " " << c.host;

@@ -164,6 +164,10 @@ TEST_F(WebMessageTest, AddressesOnTheSelectedEnginesSiteBecomeItsCurrentURL) {
         {3, "https://arxiv.org/abs/1234.5678v2"},
         {3, "https://export.arxiv.org:8080/list/cs.AI/recent"},
         {3, "http://export.arxiv.org/"},
+        {0, "https://www.google.com.au/search?q=cats"},
+        {0, "https://www.google.com./search?q=cats"},  // the same host in DNS
+        {1, "https://yahoo.co.jp/"},
+        {2, "https://cn.bing.com/search?q=cats"},
     };
     for (const row& c : cases) {
         check(c.tab, "quorvan-url:" + c.address, c.address,
@@ -192,13 +196,20 @@ TEST_F(WebMessageTest, OtherSitesSchemesAndTextsChangeNothing) {
         {0, "quorvan-url:httpx://www.google.com/"},  // only http and https are web pages
         {0, "quorvan-url:http+unix://www.google.com/"},
         {0, "quorvan-url:https2://www.google.com/"},
-        {0, "quorvan-url:https://notgoogle.com/"},  // the engine's name must begin a label
+        {0, "quorvan-url:https://notgoogle.com/"},  // not the engine's registrable domain
         {0, "quorvan-url:https://www.notgoogle.com/"},
         {0, "quorvan-url:https://www.mygoogle.co.uk/"},
         {1, "quorvan-url:https://search.notyahoo.com/"},
         {2, "quorvan-url:https://www.abing.com/"},
         {3, "quorvan-url:https://notarxiv.org/"},
         {3, "quorvan-url:https://www.myarxiv.org/"},
+        {0, "quorvan-url:https://google.com-account.example/"},
+        {0, "quorvan-url:https://www.google.com.evil.example/"},
+        {0, "quorvan-url:https://google.netlify.app/"},  // a name that a hosting company hands out
+        {0, "quorvan-url:https://co.uk/"},
+        {0, "quorvan-url:https://142.250.1.1/"},
+        {3, "quorvan-url:https://arxiv.org.evil.example/"},
+        {3, "quorvan-url:https://arxiv.organic.example/"},
         {0, "quorvan-url:https://www.google.com/\xE2\x80\xA8page"},  // a raw line break is no browser's
         {0, "quorvan-url:www.google.com/search?q=cats"},
         {0, "quorvan-url://www.google.com/"},
