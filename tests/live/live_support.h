@@ -31,6 +31,10 @@ enum class Row : int {
     reload = 304,
     refused = 336,
     typedField = 440,  // below the frame
+    // Results linked through a click-through page on the engine's own host.
+    forwardByScript = 472,
+    forwardByRefresh = 504,
+    forwardTwice = 536,  // through the script's page, then the refresh's
 };
 
 enum class Click { left, ctrlLeft, middle };

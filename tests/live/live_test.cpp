@@ -298,6 +298,86 @@ TEST_F(LivePages, TypedKeysAndTheWheelReachThePage) {
     EXPECT_TRUE(waitForLogLine(pageUrlLine(0, results + "#scrolled"), before));
 }
 
+// ---- click-through pages ------------------------------------------------------------------------
+
+struct ClickThroughCase {
+    const char* name;
+    int tab;
+    Row row;
+    const char* from;  // the result's "from" value, which names the way it was reached
+    bool twice;        // through two click-through pages on the engine's host
+};
+
+class ClickThrough : public LiveRun, public testing::WithParamInterface<ClickThroughCase> {};
+
+// A result linked the way the engines link them: a click-through page on the
+// engine's own host reports itself and sends the browser on at once. The tab
+// must come back to the results, not to that page (which would forward the
+// user off the engine again).
+TEST_P(ClickThrough, TheTabComesBackToTheResults) {
+    const ClickThroughCase& c = GetParam();
+    const EngineSite& site = engineSites[c.tab];
+    ASSERT_NO_FATAL_FAILURE(start());
+    const SIZE size = pageSize();
+    ASSERT_TRUE(search(L"click through"));
+    if (c.tab > 0) ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    ASSERT_TRUE(waitForLogMatch(resultsInfo("click through", site.host, size.cx, size.cy)));
+    const std::string results = std::string(site.resultsPath) + "click+through";
+
+    size_t before = log().size();
+    ASSERT_TRUE(clickRow(c.row));
+    const std::string result = std::string("https://example.org/article.html?from=") + c.from;
+    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before));
+    // Each click-through page was taken as the tab's address when it reported
+    // itself, then given up when it sent the browser on by itself.
+    const std::string host = std::string("https://") + site.host;
+    const std::string last = c.twice ? host + "/redirect?url=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from
+                                     : result;
+    std::vector<std::string> expected;
+    if (c.twice) {
+        const std::string first = host + "/url?q=https%3A%2F%2F" + site.host +
+                                  "%2Fredirect%3Furl%3Dhttps%253A%252F%252Fexample.org%252Farticle.html%253Ffrom%253D" +
+                                  c.from;
+        expected = {pageUrlLine(c.tab, first),
+                    std::string("page url (") + site.name + ") not kept: the page went on by itself to " + last +
+                        "; back to " + results,
+                    pageUrlLine(c.tab, last),
+                    std::string("page url (") + site.name + ") not kept: the page went on by itself to " + result +
+                        "; back to " + results};
+    } else {
+        const std::string page = c.row == Row::forwardByScript
+                                     ? host + "/url?q=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from
+                                     : host + "/redirect?url=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from;
+        expected = {pageUrlLine(c.tab, page), std::string("page url (") + site.name +
+                                                  ") not kept: the page went on by itself to " + result +
+                                                  "; back to " + results};
+    }
+    std::vector<std::string> addressLines;
+    const auto lines = log();
+    for (size_t i = before; i < lines.size(); ++i)
+        if (lines[i].rfind("page url (", 0) == 0) addressLines.push_back(lines[i]);
+    EXPECT_EQ(addressLines, expected);
+
+    // The round trip: another tab, then this one again, shows the results.
+    const int other = (c.tab + 1) % 4;
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, other));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(other, std::string(engineSites[other].resultsPath) + "click+through"), before));
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    EXPECT_EQ(lastNavigation(), "Navigate " + results);
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("click through", site.host, size.cx, size.cy), before));
+    EXPECT_FALSE(logMatches(std::regex(R"(page info: Article on example\.org \| .*)"), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, ClickThrough,
+    testing::Values(ClickThroughCase{"ScriptOnGoogle", 0, Row::forwardByScript, "script", false},
+                    ClickThroughCase{"RefreshOnYahoo", 1, Row::forwardByRefresh, "refresh", false},
+                    ClickThroughCase{"BothOnBing", 2, Row::forwardTwice, "twice", true},
+                    ClickThroughCase{"ScriptOnArxiv", 3, Row::forwardByScript, "script", false}),
+    [](const testing::TestParamInfo<ClickThroughCase>& info) { return std::string(info.param.name); });
+
 // ---- new windows ----------------------------------------------------------------------------------
 
 struct NewWindowCase {
