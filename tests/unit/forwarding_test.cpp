@@ -135,6 +135,9 @@ const forwardingCase cases[] = {
      {notKept("Google", elsewhere, results)}},
 };
 
+// A failing case shows its name rather than its bytes.
+void PrintTo(const forwardingCase& c, std::ostream* out) { *out << c.name; }
+
 class Forwarding : public testing::TestWithParam<forwardingCase> {
 protected:
     void SetUp() override {
