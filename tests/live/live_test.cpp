@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "live_support.h"
@@ -300,12 +301,28 @@ TEST_F(LivePages, TypedKeysAndTheWheelReachThePage) {
 
 // ---- click-through pages ------------------------------------------------------------------------
 
+// A text as a query's value, the way the fixture's links write it (JavaScript's encodeURIComponent).
+std::string uriComponent(const std::string& text) {
+    static const std::string kept = "-_.!~*'()";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || kept.find(static_cast<char>(c)) != std::string::npos) {
+            out += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            out += escape;
+        }
+    }
+    return out;
+}
+
 struct ClickThroughCase {
     const char* name;
     int tab;
     Row row;
-    const char* from;  // the result's "from" value, which names the way it was reached
-    bool twice;        // through two click-through pages on the engine's host
+    const char* from;                // the result's "from" value, which names the way it was reached
+    std::vector<const char*> hops;   // the click-through pages passed, in order: path and key
 };
 
 class ClickThrough : public LiveRun, public testing::WithParamInterface<ClickThroughCase> {};
@@ -320,37 +337,30 @@ TEST_P(ClickThrough, TheTabComesBackToTheResults) {
     ASSERT_NO_FATAL_FAILURE(start());
     const SIZE size = pageSize();
     ASSERT_TRUE(search(L"click through"));
-    if (c.tab > 0) ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    if (c.tab > 0) {
+        ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    }
     ASSERT_TRUE(waitForLogMatch(resultsInfo("click through", site.host, size.cx, size.cy)));
     const std::string results = std::string(site.resultsPath) + "click+through";
 
     size_t before = log().size();
     ASSERT_TRUE(clickRow(c.row));
-    const std::string result = std::string("https://example.org/article.html?from=") + c.from;
     ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before));
+
     // Each click-through page was taken as the tab's address when it reported
     // itself, then given up when it sent the browser on by itself.
-    const std::string host = std::string("https://") + site.host;
-    const std::string last = c.twice ? host + "/redirect?url=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from
-                                     : result;
+    const std::string result = std::string("https://example.org/article.html?from=") + c.from;
+    std::vector<std::string> pages(c.hops.size());
+    std::string next = result;
+    for (size_t i = c.hops.size(); i-- > 0;) {
+        pages[i] = std::string("https://") + site.host + c.hops[i] + uriComponent(next);
+        next = pages[i];
+    }
     std::vector<std::string> expected;
-    if (c.twice) {
-        const std::string first = host + "/url?q=https%3A%2F%2F" + site.host +
-                                  "%2Fredirect%3Furl%3Dhttps%253A%252F%252Fexample.org%252Farticle.html%253Ffrom%253D" +
-                                  c.from;
-        expected = {pageUrlLine(c.tab, first),
-                    std::string("page url (") + site.name + ") not kept: the page went on by itself to " + last +
-                        "; back to " + results,
-                    pageUrlLine(c.tab, last),
-                    std::string("page url (") + site.name + ") not kept: the page went on by itself to " + result +
-                        "; back to " + results};
-    } else {
-        const std::string page = c.row == Row::forwardByScript
-                                     ? host + "/url?q=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from
-                                     : host + "/redirect?url=https%3A%2F%2Fexample.org%2Farticle.html%3Ffrom%3D" + c.from;
-        expected = {pageUrlLine(c.tab, page), std::string("page url (") + site.name +
-                                                  ") not kept: the page went on by itself to " + result +
-                                                  "; back to " + results};
+    for (size_t i = 0; i < pages.size(); ++i) {
+        expected.push_back(pageUrlLine(c.tab, pages[i]));
+        expected.push_back(std::string("page url (") + site.name + ") not kept: the page went on by itself to " +
+                           (i + 1 < pages.size() ? pages[i + 1] : result) + "; back to " + results);
     }
     std::vector<std::string> addressLines;
     const auto lines = log();
@@ -372,10 +382,10 @@ TEST_P(ClickThrough, TheTabComesBackToTheResults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Live, ClickThrough,
-    testing::Values(ClickThroughCase{"ScriptOnGoogle", 0, Row::forwardByScript, "script", false},
-                    ClickThroughCase{"RefreshOnYahoo", 1, Row::forwardByRefresh, "refresh", false},
-                    ClickThroughCase{"BothOnBing", 2, Row::forwardTwice, "twice", true},
-                    ClickThroughCase{"ScriptOnArxiv", 3, Row::forwardByScript, "script", false}),
+    testing::Values(ClickThroughCase{"ScriptOnGoogle", 0, Row::forwardByScript, "script", {"/url?q="}},
+                    ClickThroughCase{"RefreshOnYahoo", 1, Row::forwardByRefresh, "refresh", {"/redirect?url="}},
+                    ClickThroughCase{"BothOnBing", 2, Row::forwardTwice, "twice", {"/url?q=", "/redirect?url="}},
+                    ClickThroughCase{"ScriptOnArxiv", 3, Row::forwardByScript, "script", {"/url?q="}}),
     [](const testing::TestParamInfo<ClickThroughCase>& info) { return std::string(info.param.name); });
 
 // ---- new windows ----------------------------------------------------------------------------------
