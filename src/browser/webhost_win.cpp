@@ -152,8 +152,8 @@ void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navi
 }
 
 // Read only: the navigation always goes ahead. A value the runtime cannot
-// give counts as the user's and as no redirect, which keeps the address the
-// page reported, as before this event was heard.
+// give counts as the user's and as no redirect, so a page's reported address
+// is never given up on a guess.
 void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     if (!args || !host.onNavigationStarting) return;
     coTaskString uri;
