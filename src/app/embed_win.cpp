@@ -27,7 +27,7 @@ void onNavigationCompleted() {
 }
 
 bool embedSteps(const std::string& folder) {
-    webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted);
+    webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting);
     logf("embed: starting browser (data folder %s)", folder);
     const auto start = std::chrono::steady_clock::now();
     if (!host->embed(mainWnd)) {

@@ -2,6 +2,8 @@
 // reports let the selected tab follow the user around its own engine's site.
 #include "browser/web_message.h"
 
+#include <utility>
+
 #include "search/engines.h"
 #include "shell/log.h"
 #include "shell/unicode.h"
@@ -175,7 +177,18 @@ bool readAddress(const char16_t* text, std::string& address, parsedURL& url) {
 
 bool isWebPage(const parsedURL& url) { return url.scheme == "http" || url.scheme == "https"; }
 
+// Called with every accepted report. A report that follows the kept one on
+// the same tab, with nothing else written there since, comes from the same
+// document (no navigation has started in between), so the address from
+// before that document stays the one to go back to.
+void rememberReport(int tab, const std::string& replaced, const std::string& address) {
+    if (lastReport.tab != tab || lastReport.stored != replaced) lastReport = {tab, replaced, address};
+    else lastReport.stored = address;
+}
+
 }  // namespace
+
+replacedAddress lastReport;
 
 void onWebMessage(const char16_t* message, const char16_t* source) {
     if (startsWith(message, infoPrefix)) {
@@ -199,7 +212,22 @@ void onWebMessage(const char16_t* message, const char16_t* source) {
     if (!readAddress(source, sourceAddress, sender) || sender.host != url.host) return;
 
     logf("page url (%s): %.150s", selected.name, untrustedText{address});
+    rememberReport(currentTab, selected.currentURL, address);
     selected.currentURL = address;
+}
+
+void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected) {
+    if (redirected) return;
+    const replacedAddress kept = std::exchange(lastReport, replacedAddress{});
+    if (userInitiated || kept.tab < 0) return;
+    engine& reported = engines[kept.tab];
+    // A search has written the address since: the report's document is no
+    // longer what the tab shows, whatever it does now.
+    if (reported.currentURL != kept.stored || kept.before == kept.stored) return;
+    const std::string target = uri ? utf16PrefixToUtf8(uri, 150) : std::string();
+    logf("page url (%s) not kept: the page went on by itself to %.150s; back to %.150s", reported.name,
+         untrustedText{target}, untrustedText{kept.before});
+    reported.currentURL = kept.before;
 }
 
 bool opensInPageArea(const char16_t* address) {

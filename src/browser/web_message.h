@@ -1,4 +1,5 @@
-// Messages that the page script posts to the program.
+// Messages that the page script posts to the program, and the navigations
+// that decide whether the address a page reported is kept.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,26 @@ inline constexpr size_t maxAddressLength = 2 * 1024 * 1024;
 // each is read only as far as a decision needs, so a huge message costs what
 // is kept of it.
 void onWebMessage(const char16_t* message, const char16_t* source);
+
+// What the last accepted address report replaced, kept until the next
+// top-level navigation starts. The engines' click-through pages on their own
+// hosts report themselves and then forward the browser at once; remembering
+// one would send the user off the engine again on every return to the tab.
+// Several reports of one document keep the address from before its first.
+struct replacedAddress {
+    int tab = -1;         // the engine whose address was replaced; -1 when nothing is kept
+    std::string before;   // its address before the document's first report
+    std::string stored;   // the address the document's last report stored
+};
+extern replacedAddress lastReport;
+
+// A top-level navigation is starting. One the page starts by itself (a
+// script or a meta refresh, not a click or the program) while its document's
+// report is the tab's address gives the tab its address before that document
+// back: a page that forwards the browser before the user has done anything
+// on it is not remembered. A server redirect belongs to the navigation already
+// started. `uri` (NUL-terminated, or null) is only logged.
+void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected);
 
 // Whether a window that a page asks to open is shown in the page area: only a
 // web page (http or https, with a host) is. The program's own navigation is

@@ -17,11 +17,17 @@ struct ICoreWebView2;
 // runtime gave them (NUL-terminated UTF-16, "" when missing).
 using webMessageCallback = void (*)(const char16_t* message, const char16_t* source);
 using navigationCompletedCallback = void (*)();
+// A top-level navigation is starting: its address as the runtime gave it
+// (NUL-terminated UTF-16, "" when missing), whether the user or the program
+// started it rather than the page on its own, and whether it is a server's
+// redirect of a navigation already started.
+using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected);
 
 struct webHost {
     std::wstring userDataFolder;
     webMessageCallback onMessage = nullptr;
     navigationCompletedCallback onNavigationCompleted = nullptr;
+    navigationStartingCallback onNavigationStarting = nullptr;
 
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
@@ -53,5 +59,6 @@ struct embedAborted {
 };
 
 webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
-                    navigationCompletedCallback onNavigationCompleted);
+                    navigationCompletedCallback onNavigationCompleted,
+                    navigationStartingCallback onNavigationStarting);
 

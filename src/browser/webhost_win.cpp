@@ -100,6 +100,9 @@ using webResourceHandler =
 using navigationCompletedHandler =
     comHandler<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
                webHost, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+using navigationStartingHandler =
+    comHandler<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
+               webHost, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using newWindowHandler =
     comHandler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler, webHost,
                ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
@@ -146,6 +149,21 @@ void onWebResourceRequested(webHost&, ICoreWebView2*, ICoreWebView2WebResourceRe
 // Failed navigations complete too.
 void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
     if (host.onNavigationCompleted) host.onNavigationCompleted();
+}
+
+// Read only: the navigation always goes ahead. A value the runtime cannot
+// give counts as the user's and as no redirect, so a page's reported address
+// is never given up on a guess.
+void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    if (!args || !host.onNavigationStarting) return;
+    coTaskString uri;
+    BOOL userInitiated = TRUE, redirected = FALSE;
+    if (FAILED(args->get_Uri(&uri.text))) uri.text = nullptr;
+    if (FAILED(args->get_IsUserInitiated(&userInitiated))) userInitiated = TRUE;
+    if (FAILED(args->get_IsRedirected(&redirected))) redirected = FALSE;
+    const wchar_t* address = uri.text ? uri.text : L"";
+    host.onNavigationStarting(reinterpret_cast<const char16_t*>(address), userInitiated != FALSE,
+                              redirected != FALSE);
 }
 
 // A page's new window stays in the page area: the request is always handled,
@@ -201,6 +219,8 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     subscribe<webResourceHandler>(host, view, &ICoreWebView2::add_WebResourceRequested, onWebResourceRequested);
     subscribe<navigationCompletedHandler>(host, view, &ICoreWebView2::add_NavigationCompleted,
                                           onNavigationCompletedEvent);
+    subscribe<navigationStartingHandler>(host, view, &ICoreWebView2::add_NavigationStarting,
+                                         onNavigationStartingEvent);
     subscribe<newWindowHandler>(host, view, &ICoreWebView2::add_NewWindowRequested, onNewWindowRequested);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
@@ -226,11 +246,13 @@ void waitUntilReady(const webHost& host) {
 }  // namespace
 
 webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
-                    navigationCompletedCallback onNavigationCompleted) {
+                    navigationCompletedCallback onNavigationCompleted,
+                    navigationStartingCallback onNavigationStarting) {
     webHost* host = new webHost;
     host->userDataFolder = widen(userDataFolder);
     host->onMessage = onMessage;
     host->onNavigationCompleted = onNavigationCompleted;
+    host->onNavigationStarting = onNavigationStarting;
     return host;
 }
 

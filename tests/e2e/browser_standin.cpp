@@ -64,6 +64,19 @@ std::optional<LRESULT> deliverMessageFrom(HWND page, std::string_view source, st
     return command(page, standin::deliverMessageFromSource, payload.data(), payload.size());
 }
 
+std::optional<LRESULT> startNavigation(HWND page, std::string_view uri, bool userInitiated, bool redirected) {
+    const standin::navigationStartRequest request{static_cast<uint8_t>(userInitiated ? 1 : 0),
+                                                  static_cast<uint8_t>(redirected ? 1 : 0)};
+    std::string payload(reinterpret_cast<const char*>(&request), sizeof request);
+    payload += uri;
+    return command(page, standin::startNavigation, payload.data(), payload.size());
+}
+
+std::string navigationStartingLine(std::string_view uri, bool userInitiated, bool redirected) {
+    return std::string("event NavigationStarting user=") + (userInitiated ? "1" : "0") +
+           " redirected=" + (redirected ? "1" : "0") + " " + journalText(uri);
+}
+
 std::optional<LRESULT> deliverMessageFile(HWND page, const std::wstring& path) {
     return command(page, standin::deliverMessageFile, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
 }

@@ -257,15 +257,15 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
                                        lines.begin() + creation.size() + controller.size()),
               controller);
 
-    // Once the controller is there: the view and the five subscriptions, in any order...
+    // Once the controller is there: the view and the seven subscriptions, in any order...
     const ptrdiff_t firstScript = indexOf(lines, "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript));
     ASSERT_GT(firstScript, 0) << "the host's own script was never added";
     std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
     EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
-                                               "add_NewWindowRequested", "add_PermissionRequested",
-                                               "add_WebMessageReceived", "add_WebResourceRequested",
-                                               "get_CoreWebView2"}));
+                                               "add_NavigationStarting", "add_NewWindowRequested",
+                                               "add_PermissionRequested", "add_WebMessageReceived",
+                                               "add_WebResourceRequested", "get_CoreWebView2"}));
     // ...then the two scripts, the page area, and only then the first navigation.
     const std::vector<std::string> afterReady = {
         "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
@@ -275,6 +275,7 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
         "put_IsVisible 1",
         "get_Bounds",
         "Navigate " + googleHome,
+        browser::navigationStartingLine(googleHome, true),
         "event NavigationCompleted id=1 success=1",
     };
     ASSERT_GE(lines.size(), firstScript + afterReady.size());
@@ -468,11 +469,16 @@ TEST_F(BrowserRun, NewWindowsStayInThePageArea) {
         const auto before = journal(*app);
         ASSERT_EQ(browser::command(page, standin::requestNewWindow, r.requested.data(), r.requested.size()),
                   standin::commandDone);
-        const auto after = journal(*app);
-        const std::vector<std::string> added(after.begin() + before.size(), after.end());
         std::vector<std::string> expected = {"get_Uri", "put_Handled 1",
                                              "event NewWindowRequested handled=1 " + r.requested};
-        if (r.shown) expected.insert(expected.begin() + 2, "Navigate " + r.requested);
+        if (r.shown) {
+            // The navigation starts after the request has been answered, as any Navigate does.
+            expected.insert(expected.begin() + 2, "Navigate " + r.requested);
+            expected.push_back(browser::navigationStartingLine(r.requested, true));
+            ASSERT_TRUE(browser::waitForJournalLine(*app, expected.back()));
+        }
+        const auto after = journal(*app);
+        const std::vector<std::string> added(after.begin() + before.size(), after.end());
         EXPECT_EQ(added, expected);
     }
     EXPECT_EQ(topWindows(app->pid(), L"QuorvanMain"), std::vector<HWND>{mainWnd});
@@ -653,6 +659,59 @@ TEST_F(BrowserRun, PageMessagesFollowTheSelectedEnginesSiteOnly) {
         EXPECT_EQ(lastNavigation(*app), "Navigate " + journalText(current));
     }
     EXPECT_TRUE(app->running());
+    closeNormally();
+}
+
+// ---- pages that forward the browser by themselves -------------------------------------------------
+
+struct ForwardCase {
+    const char* name;
+    bool userInitiated;  // how the navigation leaving the click-through page starts
+    bool redirected;
+    bool backToResults;  // the tab forgets the click-through page
+};
+
+// A result's click-through page on the engine's own host reports itself and
+// then the browser leaves it. Only when the page went on by itself (a script,
+// a meta refresh) does Google's tab come back to the results instead.
+TEST_F(BrowserRun, APageThatForwardsByItselfIsNotRemembered) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    const ForwardCase cases[] = {
+        {"ByAScriptOrARefresh", false, false, true},
+        {"ByTheUsersClick", true, false, false},
+        {"ByTheServerRedirectingTheClick", false, true, false},
+    };
+    const std::string elsewhere = "https://example.org/article.html";
+    int round = 0;
+    for (const ForwardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string query = "forward" + std::to_string(++round);
+        const std::string results = "https://www.google.com/search?q=" + query;
+        const std::string clickThrough = "https://www.google.com/url?q=" + elsewhere + "&round=" + query;
+        ASSERT_TRUE(search(edit(), wide(query)));
+        // Every navigation the program asked for so far has started.
+        ASSERT_TRUE(browser::waitForJournalLine(*app, browser::navigationStartingLine(results, true)));
+        ASSERT_EQ(browser::deliverMessageFrom(page, results, "quorvan-url:" + results), standin::commandDone);
+
+        // The user clicks a result: the click-through page loads and reports itself.
+        ASSERT_EQ(browser::startNavigation(page, clickThrough, true, false), standin::commandDone);
+        ASSERT_EQ(browser::deliverMessageFrom(page, clickThrough, "quorvan-url:" + clickThrough),
+                  standin::commandDone);
+        const size_t logBefore = logOf(*app).size();
+        ASSERT_EQ(browser::startNavigation(page, elsewhere, c.userInitiated, c.redirected), standin::commandDone);
+        const auto log = logOf(*app);
+        const std::vector<std::string> logged(log.begin() + std::min(logBefore, log.size()), log.end());
+        EXPECT_EQ(logged, c.backToResults ? std::vector<std::string>{"page url (Google) not kept: the page went on "
+                                                                     "by itself to " + elsewhere + "; back to " + results}
+                                          : std::vector<std::string>{});
+
+        // Leaving the tab and coming back shows what the tab kept.
+        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
+        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
+        EXPECT_EQ(lastNavigation(*app), "Navigate " + (c.backToResults ? results : clickThrough));
+    }
+    EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, false)));
     closeNormally();
 }
 

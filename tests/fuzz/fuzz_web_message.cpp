@@ -1,6 +1,7 @@
 // The page-message handler and its URL parser, given what any page could post
 // from any document: the selected tab, the document's address and the message,
-// as UTF-8 turned into UTF-16 or as raw UTF-16 units (lone surrogates, NULs).
+// as UTF-8 turned into UTF-16 or as raw UTF-16 units (lone surrogates, NULs);
+// then the address of a navigation the page starts on its own, just as free.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -54,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int tab = input.ConsumeIntegralInRange<int>(0, engineCount - 1);
     const bool rawUnits = input.ConsumeBool();
     const std::string sourceBytes = input.ConsumeRandomLengthString();
-    const std::string messageBytes = input.ConsumeRemainingBytesAsString();
+    const std::string messageBytes = input.ConsumeRandomLengthString();
+    const std::string nextBytes = input.ConsumeRemainingBytesAsString();
     const std::u16string source = toUtf16(sourceBytes, rawUnits);
     const std::u16string message = toUtf16(messageBytes, rawUnits);
+    const std::u16string next = toUtf16(nextBytes, rawUnits);
 
     checkParse(messageBytes);
     checkParse(sourceBytes);
@@ -103,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a taken address is logged cut to 150 characters");
     } else {
         require(selected.currentURL == selected.homeURL, "what is not logged changes nothing");
+    }
+
+    // The page then sends the browser on by itself: the tab is back where it
+    // was before the report, and the line that says so keeps the page's text on it.
+    const bool moved = selected.currentURL != selected.homeURL;
+    const size_t linesBefore = log.size();
+    onNavigationStarting(next.c_str(), false, false);
+    require(selected.currentURL == selected.homeURL, "a page that forwards by itself is not remembered");
+    require(lastReport.tab == -1, "a navigation ends what was kept");
+    require(log.size() == linesBefore + (moved ? 1 : 0), "going back writes one line, and only when the tab moves");
+    if (moved) {
+        const std::string& line = log.back();
+        require(line.starts_with("page url (" + selected.name + ") not kept: the page went on by itself to ") &&
+                    line.ends_with("; back to " + selected.homeURL),
+                "going back names the engine and the address it goes back to");
+        require(!breaksLine(line) && isValidUtf8(line), "a page's next address never breaks a line of the log");
     }
 
     // A page's new window, asked for with the same text as its address.

@@ -34,6 +34,11 @@
 //   source <url>                   the top-level document's address changed
 //   message <isString 0|1> <source> <text>   postMessage in the top-level document;
 //                                  <text> is the string, or the JSON of another value
+//   starting <user 0|1> <redirected 0|1> <url>   a top-level navigation the page started
+//                                  itself (a click, a script, a meta refresh), or a server's
+//                                  redirect of any; <user> tells whether it came with a user
+//                                  gesture. Sent before anything of its document arrives. The
+//                                  stand-in raises it for its own "navigate" commands itself.
 //   completed <id> <success 0|1> <error>     a top-level navigation ended; <id> 0 for
 //                                  one the page started; <error> is Chromium's error text or -
 //   newwindow <url>                the page tried to open a window it did not handle
@@ -72,6 +77,51 @@ const webviewScript = `(() => {
   Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
 })();`;
 
+// Tells the stand-in of every top-level navigation the page starts itself,
+// and whether the user started it, and of every server redirect. Chromium
+// announces a navigation the renderer asks for (a link, a script, a refresh;
+// never one the bridge's own goto starts) with its reason, just before the
+// navigation starts and names its loader; the loader's document request
+// comes before anything of the new document. The user started it when it
+// came with a user gesture and the document asking for it has had the user's
+// input (a press of a mouse button or a key) since it arrived: Chromium lets
+// a gesture outlive the click's document into the next one of the same site,
+// where the runtime's contract has a page's own script or refresh count as
+// not the user's. A refresh never is.
+async function watchNavigationStarts(cdp, send) {
+  await cdp.send('Page.enable');
+  await cdp.send('Network.enable');
+  const { frameTree } = await cdp.send('Page.getFrameTree');
+  const mainFrame = frameTree.frame.id;
+  let requested = null;    // { byUser } of the navigation the page asked for last, until it starts
+  let userActed = false;   // the user's input reached the document shown since it arrived
+  const pageLoaders = new Map();  // loaderId -> whether the user may have started it
+  const refreshes = new Set(['metaTagRefresh', 'httpHeaderRefresh']);
+  cdp.on('Page.frameNavigated', ({ frame, type }) => {
+    if (frame.id === mainFrame && type !== 'BackForwardCacheRestore') userActed = false;
+  });
+  cdp.on('Page.frameRequestedNavigation', ({ frameId, reason, disposition }) => {
+    if (frameId !== mainFrame || disposition !== 'currentTab') return;
+    requested = { byUser: userActed && !refreshes.has(reason) };
+  });
+  cdp.on('Page.frameStartedNavigating', ({ frameId, loaderId, navigationType }) => {
+    if (frameId !== mainFrame) return;
+    if (requested && navigationType === 'differentDocument') pageLoaders.set(loaderId, requested.byUser);
+    requested = null;
+  });
+  cdp.on('Network.requestWillBeSent', ({ type, frameId, loaderId, request, redirectResponse, hasUserGesture }) => {
+    if (type !== 'Document' || frameId !== mainFrame) return;
+    const url = request.url + (request.urlFragment || '');
+    if (redirectResponse) {
+      send('starting', hasUserGesture ? 1 : 0, 1, url);
+    } else if (pageLoaders.has(loaderId)) {
+      send('starting', hasUserGesture && pageLoaders.get(loaderId) ? 1 : 0, 0, url);
+      pageLoaders.delete(loaderId);
+    }
+  });
+  return { userInput: () => { userActed = true; } };
+}
+
 // One web view: a page and the connection of the stand-in that drives it.
 async function serveView(browser, socket, log) {
   const trace = process.env.QUORVAN_BRIDGE_TRACE === '1' ? log : () => {};
@@ -93,6 +143,7 @@ async function serveView(browser, socket, log) {
     } catch { /* not ours */ }
   });
   await page.addInitScript(webviewScript);
+  const navigationStarts = await watchNavigationStarts(cdp, send);
 
   let closed = false;
   let visible = false;
@@ -254,6 +305,7 @@ async function serveView(browser, socket, log) {
     },
     mouse: (type, x, y, button, modifiers, clicks) => {
       dirty();
+      if (type === 'down') navigationStarts.userInput();
       return cdp.send('Input.dispatchMouseEvent', {
         type: mouseTypes[type], x: Number(x), y: Number(y), button: mouseButtons[button] || 'none',
         modifiers: Number(modifiers), clickCount: Number(clicks),
@@ -267,10 +319,12 @@ async function serveView(browser, socket, log) {
     },
     key: (kind, key) => {
       dirty();
+      if (kind === 'down') navigationStarts.userInput();
       return kind === 'down' ? page.keyboard.down(key) : page.keyboard.up(key);
     },
     text: (characters) => {
       dirty();
+      navigationStarts.userInput();
       return page.keyboard.insertText(characters);
     },
     load: async (url) => {

@@ -36,6 +36,10 @@ enum class Row : int {
     googleUnder = 504,        // www.google.com.evil.example
     arxivUnder = 536,         // arxiv.org.evil.example
     arxivContinued = 568,     // arxiv.organic.example
+    // Results linked through a click-through page on the engine's own host.
+    forwardByScript = 600,
+    forwardByRefresh = 632,
+    forwardTwice = 664,  // through the script's page, then the refresh's
 };
 
 enum class Click { left, ctrlLeft, middle };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "live_support.h"
@@ -338,6 +339,95 @@ TEST_F(LivePages, TypedKeysAndTheWheelReachThePage) {
     ASSERT_TRUE(send(page, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(at.x, at.y)));
     EXPECT_TRUE(waitForLogLine(pageUrlLine(0, results + "#scrolled"), before));
 }
+
+// ---- click-through pages ------------------------------------------------------------------------
+
+// A text as a query's value, the way the fixture's links write it (JavaScript's encodeURIComponent).
+std::string uriComponent(const std::string& text) {
+    static const std::string kept = "-_.!~*'()";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || kept.find(static_cast<char>(c)) != std::string::npos) {
+            out += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            out += escape;
+        }
+    }
+    return out;
+}
+
+struct ClickThroughCase {
+    const char* name;
+    int tab;
+    Row row;
+    const char* from;                // the result's "from" value, which names the way it was reached
+    std::vector<const char*> hops;   // the click-through pages passed, in order: path and key
+};
+
+class ClickThrough : public LiveRun, public testing::WithParamInterface<ClickThroughCase> {};
+
+// A result linked the way the engines link them: a click-through page on the
+// engine's own host reports itself and sends the browser on at once. The tab
+// must come back to the results, not to that page (which would forward the
+// user off the engine again).
+TEST_P(ClickThrough, TheTabComesBackToTheResults) {
+    const ClickThroughCase& c = GetParam();
+    const EngineSite& site = engineSites[c.tab];
+    ASSERT_NO_FATAL_FAILURE(start());
+    const SIZE size = pageSize();
+    ASSERT_TRUE(search(L"click through"));
+    if (c.tab > 0) {
+        ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    }
+    ASSERT_TRUE(waitForLogMatch(resultsInfo("click through", site.host, size.cx, size.cy)));
+    const std::string results = std::string(site.resultsPath) + "click+through";
+
+    size_t before = log().size();
+    ASSERT_TRUE(clickRow(c.row));
+    ASSERT_TRUE(waitForLogMatch(std::regex(R"(page info: Article on example\.org \| .*)"), before));
+
+    // Each click-through page was taken as the tab's address when it reported
+    // itself, then given up when it sent the browser on by itself.
+    const std::string result = std::string("https://example.org/article.html?from=") + c.from;
+    std::vector<std::string> pages(c.hops.size());
+    std::string next = result;
+    for (size_t i = c.hops.size(); i-- > 0;) {
+        pages[i] = std::string("https://") + site.host + c.hops[i] + uriComponent(next);
+        next = pages[i];
+    }
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        expected.push_back(pageUrlLine(c.tab, pages[i]));
+        expected.push_back(std::string("page url (") + site.name + ") not kept: the page went on by itself to " +
+                           (i + 1 < pages.size() ? pages[i + 1] : result) + "; back to " + results);
+    }
+    std::vector<std::string> addressLines;
+    const auto lines = log();
+    for (size_t i = before; i < lines.size(); ++i)
+        if (lines[i].rfind("page url (", 0) == 0) addressLines.push_back(lines[i]);
+    EXPECT_EQ(addressLines, expected);
+
+    // The round trip: another tab, then this one again, shows the results.
+    const int other = (c.tab + 1) % 4;
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, other));
+    ASSERT_TRUE(waitForLogLine(pageUrlLine(other, std::string(engineSites[other].resultsPath) + "click+through"), before));
+    before = log().size();
+    ASSERT_TRUE(browser::clickTab(app->process(), window.tabs, c.tab));
+    EXPECT_EQ(lastNavigation(), "Navigate " + results);
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("click through", site.host, size.cx, size.cy), before));
+    EXPECT_FALSE(logMatches(std::regex(R"(page info: Article on example\.org \| .*)"), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, ClickThrough,
+    testing::Values(ClickThroughCase{"ScriptOnGoogle", 0, Row::forwardByScript, "script", {"/url?q="}},
+                    ClickThroughCase{"RefreshOnYahoo", 1, Row::forwardByRefresh, "refresh", {"/redirect?url="}},
+                    ClickThroughCase{"BothOnBing", 2, Row::forwardTwice, "twice", {"/url?q=", "/redirect?url="}},
+                    ClickThroughCase{"ScriptOnArxiv", 3, Row::forwardByScript, "script", {"/url?q="}}),
+    [](const testing::TestParamInfo<ClickThroughCase>& info) { return std::string(info.param.name); });
 
 // ---- new windows ----------------------------------------------------------------------------------
 

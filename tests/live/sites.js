@@ -9,6 +9,10 @@
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
 //   /article.html, /frame.html, /flood.html, /reload.html   as in sites/
+//   /url?q=ADDRESS      a click-through page such as the engines put between
+//                       their results and the result itself: a script sends
+//                       the browser on to ADDRESS at once (location.replace)
+//   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
 // A query that contains "slowly" is answered after slowDelay, so a test can
 // watch the page while it loads.
 // The host refused.example, and any host given to startSites as refused, is
@@ -55,10 +59,17 @@ function makeCertificate(folder) {
   };
 }
 
+// Paths that are not a file's name.
+const namedPaths = {
+  '/': 'home.html',
+  '/search': 'results.html',
+  '/search/': 'results.html',
+  '/url': 'forward.html',
+  '/redirect': 'refresh.html',
+};
+
 function pageFor(host, url) {
-  const name = url.pathname === '/' ? 'home.html'
-    : url.pathname === '/search' || url.pathname === '/search/' ? 'results.html'
-      : path.basename(url.pathname);
+  const name = namedPaths[url.pathname] ?? path.basename(url.pathname);
   const file = path.join(siteDir, name);
   if (!/^[a-z]+\.html$/.test(name) || !fs.existsSync(file)) return null;
   const site = countrySites.find((s) => host.includes(s.match)) || { country: host, param: 'q' };
@@ -70,6 +81,8 @@ function pageFor(host, url) {
     query: escapeHtml(query),
     // As a form sends it: spaces as plus signs.
     queryUrl: encodeURIComponent(query).replace(/%20/g, '+').replace(/'/g, '%27'),
+    // Where a click-through page sends the browser.
+    to: escapeHtml(url.searchParams.get('q') ?? url.searchParams.get('url') ?? '/'),
   };
   return fs.readFileSync(file, 'utf8').replace(/\{\{(\w+)\}\}/g, (_, k) => values[k] ?? '');
 }

@@ -98,6 +98,8 @@ void viewSourceChanged(viewObject* view, const std::wstring& source);
 void viewMessageFrom(viewObject* view, const std::wstring& source, const std::wstring& text, bool isString);
 // Completes navigation `id` (0: one the page started itself).
 void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webErrorStatus);
+// Raises NavigationStarting for a navigation the page started itself (chromium mode, or a test's command).
+void viewNavigationStarting(viewObject* view, const std::wstring& uri, bool userInitiated, bool redirected);
 // Raises NewWindowRequested (a page's window in chromium mode, or a test's
 // command), journalling the answer with the address; true when the host handled it.
 bool viewNewWindowRequested(viewObject* view, const std::wstring& uri);

@@ -215,6 +215,8 @@ static void handleLine(const std::string& line) {
         viewSourceChanged(currentView, widen(f[1]));
     } else if (name == "message" && f.size() == 4) {
         viewMessageFrom(currentView, widen(f[2]), widen(f[3]), f[1] == "1");
+    } else if (name == "starting" && f.size() == 4) {
+        viewNavigationStarting(currentView, widen(f[3]), f[1] == "1", f[2] == "1");
     } else if (name == "completed" && f.size() == 4) {
         bool success = f[2] == "1";
         viewNavigationCompleted(currentView, strtoull(f[1].c_str(), nullptr, 10), success,

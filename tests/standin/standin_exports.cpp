@@ -56,6 +56,8 @@
 // plus what the stand-in itself does, as "event ..." lines (for example
 // "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
 // "event WebMessageReceived", "event PermissionRequested state=0",
+// "event NavigationStarting user=1 redirected=0 <uri>" (raised, posted, for each
+// Navigate before its completion, and for the page's own navigations),
 // "event AcceleratorKeyPressed handled=0"; in chromium mode also "event bridge
 // connected", "event NewWindowRequested handled=0 <uri>" and "event picture
 // <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
@@ -91,6 +93,9 @@
 //      environment's completion with the payload's result (closeThenReleaseRequest)
 //   12 the page reloads itself as often as the 4-byte payload says: each reload
 //      is a navigation of the current address that completes at once
+//   13 deliver a web message from the document whose address precedes the text
+//   20 raise NavigationStarting for a navigation the page starts itself:
+//      navigationStartRequest (IsUserInitiated, IsRedirected), then the UTF-8 address
 // The reply is 1 when done, 2 when there was nothing to act on.
 //
 // Everything runs on the thread that called the export (the program's UI

@@ -83,6 +83,14 @@ enum command : uint32_t {
                                  // each reload completing (NavigationCompleted) before the next
     deliverMessageFromSource = 13,  // payload: UTF-8 address of the sending document, a NUL byte, then
                                     // the UTF-8 text; the other deliveries come from the page shown
+    startNavigation = 20,        // payload: navigationStartRequest, then the UTF-8 address; raises
+                                 // NavigationStarting for a navigation the page starts itself
+                                 // (the runtime raises it for every Navigate on its own)
+};
+
+struct navigationStartRequest {
+    uint8_t userInitiated;  // 1 for a click, 0 for a script or a meta refresh
+    uint8_t redirected;     // 1 for a server's redirect of a navigation already started
 };
 
 struct closeThenReleaseRequest {

@@ -143,13 +143,53 @@ struct newWindowArgs final
     }
 };
 
+// The arguments of a top-level navigation about to start. The host reads
+// them on every navigation, so the getters are not journalled one by one: the
+// event's journal line says what they answer.
+struct navigationStartingArgs final
+    : eventArgs<navigationStartingArgs, ICoreWebView2NavigationStartingEventArgs,
+                IID_ICoreWebView2NavigationStartingEventArgs> {
+    std::wstring uri;
+    BOOL userInitiated = TRUE;
+    BOOL redirected = FALSE;
+    BOOL cancel = FALSE;
+    UINT64 id = 0;
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return outString(uri, out); }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+        if (!out) return E_POINTER;
+        *out = userInitiated;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override {
+        if (!out) return E_POINTER;
+        *out = redirected;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
+        if (out) *out = nullptr;
+        return unsupported("get_RequestHeaders");
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return answer("get_Cancel", out, cancel); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+        journal("put_Cancel " + std::to_string(value ? 1 : 0));
+        cancel = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+        if (!out) return E_POINTER;
+        *out = id;
+        return S_OK;
+    }
+};
+
 struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
     HWND page;
     bool closed = false;
     std::wstring source;
     std::deque<UINT64> pending;  // navigations not yet completed, oldest first
     UINT64 lastNavigation = 0;
-    LONG queuedCompletions = 0;  // references held by navigations completing through the queue
+    LONG queuedCompletions = 0;  // references held by navigation events on their way through the queue
     std::vector<std::pair<std::wstring, std::wstring>> scripts;  // id, script
     unsigned lastScript = 0;
     handlerList navigationStarting, contentLoading, sourceChanged, historyChanged, navigationCompleted,
@@ -182,6 +222,20 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         args->id = id;
         journal("event NavigationCompleted id=" + std::to_string(args->id) + " success=" + (success ? "1" : "0"));
         raise<ICoreWebView2NavigationCompletedEventHandler>(navigationCompleted, this, args, "NavigationCompleted");
+    }
+
+    // Raises NavigationStarting: for each Navigate (`id` its navigation,
+    // user-initiated) and for navigations the page starts itself (id 0).
+    void startNavigation(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id) {
+        if (closed) return;
+        auto* args = new navigationStartingArgs;
+        args->uri = uri;
+        args->userInitiated = userInitiated;
+        args->redirected = redirected;
+        args->id = id;
+        journal("event NavigationStarting user=" + std::to_string(userInitiated ? 1 : 0) +
+                " redirected=" + std::to_string(redirected ? 1 : 0) + " " + standin::escapeJournalText(narrow(uri.c_str())));
+        raise<ICoreWebView2NavigationStartingEventHandler>(navigationStarting, this, args, "NavigationStarting");
     }
 
     // From the document shown, unless `from` names another one.
@@ -228,6 +282,15 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         source = uri;
         showAddress(page, source);
         pending.push_back(++lastNavigation);
+        // The runtime raises NavigationStarting after Navigate has returned
+        // and before the navigation completes, in every mode.
+        AddRef();
+        ++queuedCompletions;
+        post([this, id = lastNavigation, address = std::wstring(uri)] {
+            --queuedCompletions;
+            startNavigation(address, true, false, id);
+            Release();
+        });
         if (chromiumMode()) {
             bridgeNavigate(lastNavigation, uri);
         } else if (setting(standin::navigationVariable) != L"manual") {
@@ -244,7 +307,8 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return unsupported("NavigateToString"); }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                      EventRegistrationToken* token) override {
-        return addHandler(navigationStarting, "NavigationStarting", asUnknown(handler), nullptr, token);
+        return addHandler(navigationStarting, "NavigationStarting", handler,
+                          &IID_ICoreWebView2NavigationStartingEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
         return removeHandler(navigationStarting, "NavigationStarting", token);
@@ -498,6 +562,10 @@ void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webE
     view->completeNavigation(id, success, webErrorStatus);
 }
 
+void viewNavigationStarting(viewObject* view, const std::wstring& uri, bool userInitiated, bool redirected) {
+    view->startNavigation(uri, userInitiated, redirected, 0);
+}
+
 bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
     if (view->closed) return true;
     auto* args = new newWindowArgs;
@@ -549,6 +617,14 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
         case standin::requestNewWindow:
             viewNewWindowRequested(view, widen(std::string_view(bytes, size)));
             return standin::commandDone;
+        case standin::startNavigation: {
+            standin::navigationStartRequest request;
+            if (size < sizeof request) return standin::commandNotApplicable;
+            memcpy(&request, bytes, sizeof request);
+            view->startNavigation(widen(std::string_view(bytes + sizeof request, size - sizeof request)),
+                                  request.userInitiated != 0, request.redirected != 0, 0);
+            return standin::commandDone;
+        }
         case standin::reloadRepeatedly: {
             uint32_t times;
             if (size != sizeof times) return standin::commandNotApplicable;

@@ -2,6 +2,7 @@
 // the unit tests and fuzz targets that search and take page messages.
 #pragma once
 
+#include "browser/web_message.h"
 #include "log_sink.h"
 #include "search/engines.h"
 #include "search/search.h"
@@ -12,6 +13,7 @@ inline void startFreshRun() {
     lastQuery.clear();
     lastSearchURL.clear();
     lastSearchTime = 0;
+    lastReport = {};
     setLogOpen(true);
     clearLog();
 }
