@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/app.h"
+#include "app/focus.h"
 #include "app/layout.h"
 #include "browser/webhost.h"
 #include "search/engines.h"
@@ -21,8 +22,39 @@ static void onMove() {
     if (browser && browser->controller) browser->notifyParentWindowPositionChanged();
 }
 
+// Where the focus was when the window was last deactivated; none before that.
+static focusPlace rememberedFocus = focusPlace::none;
+
+// The browser's windows are the only children of ours that are not our controls.
+static focusPlace placeOf(HWND window) {
+    if (!window) return focusPlace::none;
+    if (window == editWnd) return focusPlace::edit;
+    if (window == searchBtn) return focusPlace::button;
+    if (window == tabWnd) return focusPlace::tabs;
+    return IsChild(mainWnd, window) ? focusPlace::page : focusPlace::none;
+}
+
+// Deactivation remembers where the focus is; activation then goes on to the
+// default handling, which gives the focus to this window (WM_SETFOCUS).
+static void onActivate(WPARAM state) {
+    if (LOWORD(state) != WA_INACTIVE) return;
+    rememberedFocus = focusAtDeactivation(placeOf(GetFocus()), browser && browser->pageFocused);
+}
+
 static void onSetFocus() {
-    if (editWnd) SetFocus(editWnd);
+    if (!editWnd) return;
+    switch (focusOnActivation(rememberedFocus, browser && browser->controller)) {
+    case focusPlace::page: browser->focusPage(); break;
+    case focusPlace::button: SetFocus(searchBtn); break;
+    case focusPlace::tabs: SetFocus(tabWnd); break;
+    default: SetFocus(editWnd); break;
+    }
+}
+
+static void onSize(WPARAM kind) {
+    if (kind == SIZE_MINIMIZED) viewFollowsMinimised(true);
+    else if (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED) viewFollowsMinimised(false);
+    layout();
 }
 
 static void onNotify(const NMHDR* header) {
@@ -63,7 +95,8 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_DESTROY: onDestroy(); return 0;
     case WM_MOVE: onMove(); return 0;
-    case WM_SIZE: layout(); return 0;
+    case WM_SIZE: onSize(wParam); return 0;
+    case WM_ACTIVATE: onActivate(wParam); return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SETFOCUS: onSetFocus(); return 0;
     case WM_NOTIFY: onNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_COMMAND: onCommand(hwnd, wParam); return 0;
