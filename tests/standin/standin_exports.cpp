@@ -124,10 +124,56 @@ static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lPa
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void refuseMainWindowIfAsked() {
+// The main window's birth, for the tests of its creation: the style it is
+// created with, and where its children are at the first message it gets once
+// visible (a window created visible, or shown before its controls are laid
+// out, gives itself away here).
+static HWND watchedMainWindow = nullptr;
+static bool mainWindowSeenVisible = false;
+
+static std::string childPlaces(HWND parent) {
+    std::string places;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = L"";
+        GetClassNameW(child, name, 64);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+        places += (places.empty() ? "" : ";") + narrow(name) + " " + std::to_string(r.left) + " " +
+                  std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom);
+    }
+    return places;
+}
+
+static LRESULT CALLBACK watchMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && !mainWindowSeenVisible) {
+        if (call->message == WM_NCCREATE && !watchedMainWindow) {
+            wchar_t name[64] = L"";
+            GetClassNameW(call->hwnd, name, 64);
+            if (CompareStringOrdinal(name, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
+                watchedMainWindow = call->hwnd;
+                const auto* create = reinterpret_cast<const CREATESTRUCTW*>(call->lParam);
+                journal("event main window created style=" + hex(static_cast<uint32_t>(create->style)));
+            }
+        } else if (call->hwnd == watchedMainWindow && IsWindowVisible(call->hwnd)) {
+            mainWindowSeenVisible = true;
+            journal("event main window visible children=" + childPlaces(call->hwnd));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+static void watchMainWindow() {
+    if (!SetWindowsHookExW(WH_CALLWNDPROC, watchMainWindowHook, nullptr, GetCurrentThreadId()))
+        journal("fault stand-in could not watch window creation: error " + std::to_string(GetLastError()));
+}
+
+void watchMainWindowBirth() {
     static bool done = false;
     if (done) return;
     done = true;
+    watchMainWindow();
     if (setting(standin::mainWindowVariable) != standin::refuseMainWindow) return;
     if (!SetWindowsHookExW(WH_CBT, refuseMainWindowHook, nullptr, GetCurrentThreadId()))
         journal("fault stand-in could not hook window creation: error " + std::to_string(GetLastError()));
@@ -143,7 +189,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetAvailableCoreWebView2BrowserVersionStrin
     journal("GetAvailableCoreWebView2BrowserVersionString" + browserFolderNote(browserExecutableFolder));
     ensureControlWindow();
     startAccounting();
-    refuseMainWindowIfAsked();
+    watchMainWindowBirth();
     if (!versionInfo) return E_POINTER;
     *versionInfo = nullptr;
     HRESULT availability = runtimeAvailability();
