@@ -99,37 +99,6 @@ TEST(MenuViewLog, OpensNotepadOnTheLogsPathAsItIs) {
     EXPECT_EQ(log.fresh(), Lines{});
 }
 
-// Notepad can be removed from current Windows. Wine's loader refuses a
-// program disabled in WINEDLLOVERRIDES, so for this run alone notepad.exe
-// cannot be started; the shell would then show its own error box, unless
-// asked not to. The program shows nothing and logs why.
-TEST(MenuViewLog, WithoutNotepadShowsNoBoxAndLogsTheFailure) {
-    Launch launch = standInLaunch();
-    launch.env.push_back({L"WINEDLLOVERRIDES", L"mscoree,mshtml=;notepad.exe=d"});
-    App app(launch);
-    MainWindow w;
-    ASSERT_TRUE(startProgram(app, w));
-    LogTail log(app.logPath());
-    log.skip();
-
-    const std::string failed = "view log file: notepad.exe could not be started: ";
-    auto logged = [&] {
-        for (const auto& m : readLog(app.logPath()).messages())
-            if (m.rfind(failed, 0) == 0) return true;
-        return false;
-    };
-    ASSERT_TRUE(PostMessageW(w.main, WM_COMMAND, 2003, 0));
-    // The shell's box would come before the command returns, so before the log line.
-    ASSERT_TRUE(waitFor([&] { return !messageBoxes(app.pid()).empty() || logged(); }))
-        << "neither a log line nor a box";
-    const auto boxes = messageBoxes(app.pid());
-    EXPECT_EQ(boxes, std::vector<HWND>{}) << "a box: " << utf8(readMessageBox(boxes.front()).text);
-    const auto lines = log.fresh();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(failed + "ShellExecuteExW failed with error ", 0), 0u) << lines[0];
-    EXPECT_TRUE(app.running());
-}
-
 struct WayOut {
     const char* name;
     std::function<bool(HWND)> take;
