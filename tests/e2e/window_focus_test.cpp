@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "browser_standin.h"
 #include "window_support.h"
@@ -89,7 +90,8 @@ protected:
     // the main window is deactivated, then activated again.
     testing::AssertionResult switchAwayAndBack() {
         SetForegroundWindow(other.handle());
-        if (!waitPumping([&] { return GetForegroundWindow() == other.handle() && activeWindow(app->threadId()) != w.main; }))
+        if (!waitPumping(
+                [&] { return GetForegroundWindow() == other.handle() && activeWindow(app->threadId()) != w.main; }))
             return testing::AssertionFailure() << "the other window did not become active";
         SetForegroundWindow(w.main);
         if (!waitPumping([&] { return GetForegroundWindow() == w.main && activeWindow(app->threadId()) == w.main; }))
@@ -115,6 +117,8 @@ struct FocusCase {
     std::function<POINT(HWND target)> at;
     bool inPage;  // the page's focus goes back through the browser (MoveFocus)
 };
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
 class FocusComesBack : public Focus, public testing::WithParamInterface<FocusCase> {};
 
@@ -153,6 +157,27 @@ INSTANTIATE_TEST_SUITE_P(
                   [](HWND tabs) { return POINT{clientRect(tabs).right - 5, 10}; }, false}),
     [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
+// Minimising deactivates the window and restoring activates it again: the
+// page, hidden in between, gets its focus back once more.
+TEST_F(Focus, PageHasItAgainAfterMinimiseAndRestore) {
+    ASSERT_TRUE(clickAt(page, POINT{10, 10}));
+    ASSERT_TRUE(waitFor([&] { return focused() == page; }))
+        << "the click left the focus on " << utf8(className(focused()));
+    const size_t movesBefore = moveFocusCalls();
+
+    ASSERT_TRUE(send(w.main, WM_SYSCOMMAND, SC_MINIMIZE));
+    ASSERT_TRUE(waitFor([&] { return IsIconic(w.main) != FALSE; })) << "the window did not minimise";
+    ASSERT_TRUE(send(w.main, WM_SYSCOMMAND, SC_RESTORE));
+    ASSERT_TRUE(waitFor([&] { return IsIconic(w.main) == FALSE; })) << "the window did not restore";
+    EXPECT_TRUE(waitFor([&] { return focused() == page && (styleOf(page) & WS_VISIBLE) != 0; }))
+        << "focus is on " << utf8(className(focused()));
+    // Wine gives the restored window the focus more than once; each time it goes back into the page.
+    const auto moves = linesStartingWith(journal(*app), "MoveFocus ");
+    const std::vector<std::string> since(moves.begin() + static_cast<ptrdiff_t>(movesBefore), moves.end());
+    EXPECT_FALSE(since.empty());
+    EXPECT_EQ(since, std::vector<std::string>(since.size(), "MoveFocus 0"));
+}
+
 // ---- minimised -------------------------------------------------------------------------------
 
 std::string rectText(const RECT& r) {
@@ -172,6 +197,8 @@ struct WayBack {
     WPARAM command;  // WM_SYSCOMMAND
     bool sameSize;   // the client area is what it was before minimising
 };
+
+void PrintTo(const WayBack& way, std::ostream* os) { *os << way.name; }
 
 class Minimised : public Focus, public testing::WithParamInterface<WayBack> {
 protected:
