@@ -57,7 +57,8 @@ TEST(MenuViewLogWithoutNotepad, ShowsNoBoxAndLogsTheFailure) {
         << "neither a log line nor a box; windows:" << windowList(app.pid()) << "\nlog:\n"
         << readFile(app.logPath()).value_or("(none)");
     const auto boxes = messageBoxes(app.pid());
-    EXPECT_EQ(boxes, std::vector<HWND>{}) << "a box: \"" << utf8(waitForMessageBox(app.pid()).value_or(MessageBoxInfo{}).text) << "\"";
+    EXPECT_EQ(boxes, std::vector<HWND>{})
+        << "a box: \"" << utf8(waitForMessageBox(app.pid()).value_or(MessageBoxInfo{}).text) << "\"";
     const auto lines = log.fresh();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(failed + "ShellExecuteExW failed with error ", 0), 0u) << lines[0];

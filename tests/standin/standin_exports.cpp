@@ -52,11 +52,17 @@
 //   put_IsVisible 1
 //   put_Bounds 0 74 800 600
 //   NotifyParentWindowPositionChanged
+//   MoveFocus 0
 //   PostWebMessageAsString <text>
 // plus what the stand-in itself does, as "event ..." lines (for example
 // "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
 // "event WebMessageReceived", "event PermissionRequested state=0",
-// "event AcceleratorKeyPressed handled=0"; in chromium mode also "event bridge
+// "event AcceleratorKeyPressed handled=0", "event GotFocus" and "event LostFocus" when the
+// page area gains or loses the keyboard focus, "event main window created style=0x02cf0000"
+// and "event main window visible children=<class> <left> <top> <right> <bottom>;..." for
+// the program's main window, the second at the first message it gets once visible (both
+// only when the loader's exports are used, which are called before the window exists);
+// in chromium mode also "event bridge
 // connected", "event NewWindowRequested handled=0 <uri>" and "event picture
 // <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
@@ -69,7 +75,8 @@
 //
 // Page area: a child window of class QuorvanStandInPage of the controller's
 // parent, at the bounds given, shown while put_IsVisible(TRUE) holds; its
-// window text is the current address, which it also paints.
+// window text is the current address, which it also paints. A click puts the
+// keyboard focus there, and so does MoveFocus.
 //
 // Test control: a test sends WM_COPYDATA (SendMessageTimeout) to the page
 // window, or, before it exists, to the message-only window of class
