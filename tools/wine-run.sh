@@ -12,6 +12,9 @@
 #                           program by hand)
 #   QUORVAN_BUILD_DIR=DIR   build tree that caches the prefixes under DIR/wine (default: the build tree
 #                           holding PROGRAM, found by its CMakeCache.txt)
+#   QUORVAN_DLL_OVERRIDES=O added to WINEDLLOVERRIDES for the run, e.g. "notepad.exe=d": Wine reads
+#                           it from the Unix environment that every process of the run inherits, so
+#                           it cannot be set for one program from inside the run
 #   QUORVAN_DESKTOP=WxH     run PROGRAM on a Wine virtual desktop of that size, so the screen metrics
 #                           report it. The desktop's own exit code means nothing, so PROGRAM is told
 #                           where to leave its exit code: QUORVAN_EXIT_CODE_FILE (a Windows path)
@@ -66,7 +69,7 @@ mkdir -p "$wine_root"
 export WINEPREFIX=$wine_root/prefix-$dpi
 export WINEARCH=win64
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=${QUORVAN_DLL_OVERRIDES:+;$QUORVAN_DLL_OVERRIDES}"
 
 # A Windows path for a Unix path: Wine maps the drive Z: to the root folder.
 windows_path() { local p=$1; echo "Z:${p//\//\\}"; }

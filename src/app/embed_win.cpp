@@ -38,7 +38,7 @@ bool embedSteps(const std::string& folder) {
     host->addScript(pageScript);
     browser = host;
     resizeView();
-    host->setVisible(true);
+    host->setVisible(!viewMinimised());
     RECT bounds{};
     bool haveBounds = false;
     const Error err = host->getBounds(bounds, haveBounds);

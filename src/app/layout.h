@@ -33,3 +33,7 @@ int64_t fontHeight();
 int64_t screenDPI();
 void layout();
 void resizeView();
+// Hides the browser while the window is minimised and shows it when the window
+// is back (restored or maximised); called on every WM_SIZE that says which.
+void viewFollowsMinimised(bool minimised);
+bool viewMinimised();

@@ -35,6 +35,19 @@ void layout() {
     resizeView();
 }
 
+// Whether the window is minimised, as the last WM_SIZE said.
+static bool minimised = false;
+
+// A minimised window's page is hidden, so the runtime can stop drawing it and
+// slow its timers down, and shown again when the window comes back.
+void viewFollowsMinimised(bool nowMinimised) {
+    if (nowMinimised == minimised) return;
+    minimised = nowMinimised;
+    if (browser) browser->setVisible(!minimised);
+}
+
+bool viewMinimised() { return minimised; }
+
 // A window too short for any page area leaves the browser where it was.
 void resizeView() {
     if (!browser) return;

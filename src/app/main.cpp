@@ -114,7 +114,9 @@ static void runMessageLoop() {
 // Everything up to the message loop; returns when the process should end.
 // COM is uninitialised by the caller, exactly once, on every way out.
 static void run() {
-    dataDir = joinWindowsPath({environmentVariable(L"LOCALAPPDATA"), "Belmoth", "Quorvan3"});
+    // Made full before anything uses it: the runtime would take a relative
+    // folder against the executable's folder, the log against the current one.
+    dataDir = fullPath(joinWindowsPath({environmentVariable(L"LOCALAPPDATA"), "Belmoth", "Quorvan3"}));
     openLog(dataDir);
     logf("---- Quorvan v3 starting");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

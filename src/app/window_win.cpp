@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/app.h"
+#include "app/focus.h"
 #include "app/layout.h"
 #include "browser/webhost.h"
 #include "search/engines.h"
@@ -21,8 +22,57 @@ static void onMove() {
     if (browser && browser->controller) browser->notifyParentWindowPositionChanged();
 }
 
-static void onSetFocus() {
-    if (editWnd) SetFocus(editWnd);
+// Where the focus was when the window was last deactivated or minimised; none before that.
+static focusPlace rememberedFocus = focusPlace::none;
+
+// The browser's windows are the only children of ours that are not our controls.
+static focusPlace placeOf(HWND window) {
+    if (!window) return focusPlace::none;
+    if (window == editWnd) return focusPlace::edit;
+    if (window == searchBtn) return focusPlace::button;
+    if (window == tabWnd) return focusPlace::tabs;
+    return IsChild(mainWnd, window) ? focusPlace::page : focusPlace::none;
+}
+
+static void rememberFocus() {
+    rememberedFocus = focusAtDeactivation(placeOf(GetFocus()), browser && browser->pageFocused);
+}
+
+static void giveFocusBack() {
+    switch (focusOnActivation(rememberedFocus, browser && browser->controller)) {
+    case focusPlace::page: browser->focusPage(); break;
+    case focusPlace::button: SetFocus(searchBtn); break;
+    case focusPlace::tabs: SetFocus(tabWnd); break;
+    default: SetFocus(editWnd); break;
+    }
+}
+
+// Deactivation remembers where the focus is, unless the window is minimised:
+// minimising remembered it already, before the page was hidden. Activation
+// goes on to the default handling, which gives the focus to this window
+// (WM_SETFOCUS), or to nothing while the window is still minimised.
+static void onActivate(HWND hwnd, WPARAM state) {
+    if (LOWORD(state) == WA_INACTIVE && !IsIconic(hwnd)) rememberFocus();
+}
+
+// A minimised window keeps the focus itself; hiding the page moves it here too.
+static void onSetFocus(HWND hwnd) {
+    if (!editWnd || IsIconic(hwnd)) return;
+    giveFocusBack();
+}
+
+// The page is hidden while the window is minimised. Minimising an active
+// window remembers the focus first, for hiding the page takes it away; coming
+// back gives it back unless the activation has already done so.
+static void onSize(HWND hwnd, WPARAM kind) {
+    if (kind == SIZE_MINIMIZED) {
+        if (GetActiveWindow() == hwnd) rememberFocus();
+        viewFollowsMinimised(true);
+    } else if ((kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED) && viewMinimised()) {
+        viewFollowsMinimised(false);
+        if (GetActiveWindow() == hwnd && placeOf(GetFocus()) == focusPlace::none) giveFocusBack();
+    }
+    layout();
 }
 
 static void onNotify(const NMHDR* header) {
@@ -63,8 +113,9 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_DESTROY: onDestroy(); return 0;
     case WM_MOVE: onMove(); return 0;
-    case WM_SIZE: layout(); return 0;
-    case WM_SETFOCUS: onSetFocus(); return 0;
+    case WM_SIZE: onSize(hwnd, wParam); return 0;
+    case WM_ACTIVATE: onActivate(hwnd, wParam); return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SETFOCUS: onSetFocus(hwnd); return 0;
     case WM_NOTIFY: onNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_COMMAND: onCommand(hwnd, wParam); return 0;
     case WM_TIMER: onTimer(hwnd, wParam); return 0;

@@ -34,6 +34,10 @@ struct webHost {
     ICoreWebView2* view = nullptr;
     HWND parent = nullptr;  // the window the browser is embedded in
     bool ready = false;     // the controller and its subscriptions are in place
+    // The page holds the keyboard focus, as the runtime last said (GotFocus,
+    // LostFocus). Its window may live in the runtime's own process, so this is
+    // what tells that the focus is in the page.
+    bool pageFocused = false;
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.
     std::string interruption;
@@ -48,6 +52,8 @@ struct webHost {
     void addScript(const std::string& script);
     void navigate(const std::string& url);
     void setVisible(bool visible);
+    // Puts the keyboard focus back into the page, on the element that had it.
+    void focusPage();
     Error putBounds(const RECT& bounds);
     Error getBounds(RECT& bounds, bool& have);
     void notifyParentWindowPositionChanged();

@@ -106,6 +106,9 @@ using navigationStartingHandler =
 using newWindowHandler =
     comHandler<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler, webHost,
                ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
+using focusChangedHandler =
+    comHandler<ICoreWebView2FocusChangedEventHandler, IID_ICoreWebView2FocusChangedEventHandler, webHost,
+               ICoreWebView2Controller*, IUnknown*>;
 using acceleratorKeyHandler =
     comHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
                webHost, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
@@ -182,6 +185,9 @@ void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowR
 // Keys stay with the browser: Handled is left as it is.
 void onAcceleratorKeyPressed(webHost&, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*) {}
 
+void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
+void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
+
 // A creation step failed. While the parent window exists the runtime is
 // broken and the program cannot go on. Once the window is gone (closed while
 // the browser started, its close dispatched before this completion), the
@@ -224,6 +230,8 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     subscribe<newWindowHandler>(host, view, &ICoreWebView2::add_NewWindowRequested, onNewWindowRequested);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
+    subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_GotFocus, onGotFocus);
+    subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_LostFocus, onLostFocus);
     host.ready = true;
 }
 
@@ -289,6 +297,10 @@ void webHost::navigate(const std::string& url) {
 
 void webHost::setVisible(bool visible) {
     if (controller) controller->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void webHost::focusPage() {
+    if (controller) controller->MoveFocus(moveFocusReasonProgrammatic);
 }
 
 Error webHost::putBounds(const RECT& bounds) {

@@ -60,6 +60,11 @@ inline constexpr int keyEventKindSystemKeyUp = 3;
 // Resource context meaning every kind of request.
 inline constexpr int webResourceContextAll = 0;
 
+// Reasons for MoveFocus: back where the focus was in the page, its first or its last element.
+inline constexpr int moveFocusReasonProgrammatic = 0;
+inline constexpr int moveFocusReasonNext = 1;
+inline constexpr int moveFocusReasonPrevious = 2;
+
 // The physical key state reported with an accelerator key.
 struct physicalKeyStatus {
     UINT32 RepeatCount;
@@ -131,6 +136,13 @@ inline constexpr IID IID_ICoreWebView2NavigationStartingEventHandler = {
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2FocusChangedEventHandler = {
+    0x05EA24BD, 0x6452, 0x4926, {0x90, 0x14, 0x4B, 0x82, 0xB4, 0x98, 0x13, 0x5D}};
+// GotFocus and LostFocus: the arguments are always null.
+struct ICoreWebView2FocusChangedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0;
 };
 
 inline constexpr IID IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler = {

@@ -73,18 +73,35 @@ void logWrite(std::string_view message) {
 // The shell library is large and only this menu command needs it, so it is
 // loaded (from the system folder only) when the command is first used rather
 // than with the program.
-static decltype(&ShellExecuteW) shellExecute() {
-    static decltype(&ShellExecuteW) fn = [] {
+static decltype(&ShellExecuteExW) shellExecuteEx() {
+    static decltype(&ShellExecuteExW) fn = [] {
         HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return shell ? reinterpret_cast<decltype(&ShellExecuteW)>(
-                           reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteW")))
+        return shell ? reinterpret_cast<decltype(&ShellExecuteExW)>(
+                           reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")))
                      : nullptr;
     }();
     return fn;
 }
 
+// Notepad may be missing (it can be removed from current Windows). The shell
+// would then show an error box of its own, which the program does not want:
+// the failure goes to the log instead.
 void openLogFile() {
     if (logPath.empty()) return;
-    if (auto open = shellExecute())
-        open(nullptr, L"open", L"notepad.exe", wideText(logPath).c_str(), nullptr, SW_SHOW);
+    auto open = shellExecuteEx();
+    if (!open) {
+        logf("view log file: notepad.exe could not be started: %v", Error::of("shell32.dll could not be loaded"));
+        return;
+    }
+    const std::wstring parameters = wideText(logPath);
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"open";
+    run.lpFile = L"notepad.exe";
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_SHOW;
+    if (!open(&run))
+        logf("view log file: notepad.exe could not be started: %v",
+             Error::of("ShellExecuteExW failed with error " + std::to_string(GetLastError())));
 }

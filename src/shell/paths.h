@@ -12,3 +12,9 @@
 std::string joinWindowsPath(std::initializer_list<std::string_view> parts);
 // Cleans one path as above; an empty path stays empty.
 std::string cleanWindowsPath(std::string_view path);
+
+// Windows half (paths_win.cpp).
+
+// The full path of `path`, a relative one taken against the current folder
+// (GetFullPathNameW); `path` itself when the system cannot tell.
+std::string fullPath(const std::string& path);

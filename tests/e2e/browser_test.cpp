@@ -242,7 +242,9 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
     EXPECT_FALSE(has(log, slowStartLine));
 
     // Creation: the loader's export beside the program, the runtime's own when installed.
-    const auto lines = journal(*app);
+    // (What the stand-in saw of the main window's creation is the start-up tests' business.)
+    auto lines = journal(*app);
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("event main window ", 0) == 0; });
     const std::string folder = "folder=" + journalText(utf8(app->dataDir()));
     const std::vector<std::string> creation =
         c.installed ? std::vector<std::string>{"CreateWebViewEnvironmentWithOptionsInternal check=1 type=0 " + folder}
@@ -257,13 +259,14 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
                                        lines.begin() + creation.size() + controller.size()),
               controller);
 
-    // Once the controller is there: the view and the seven subscriptions, in any order...
+    // Once the controller is there: the view and the nine subscriptions, in any order...
     const ptrdiff_t firstScript = indexOf(lines, "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript));
     ASSERT_GT(firstScript, 0) << "the host's own script was never added";
     std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
-    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
-                                               "add_NavigationStarting", "add_NewWindowRequested",
+    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_GotFocus", "add_LostFocus",
+                                               "add_NavigationCompleted", "add_NavigationStarting",
+                                               "add_NewWindowRequested",
                                                "add_PermissionRequested", "add_WebMessageReceived",
                                                "add_WebResourceRequested", "get_CoreWebView2"}));
     // ...then the two scripts, the page area, and only then the first navigation.

@@ -74,6 +74,9 @@ std::wstring App::exePath() const {
     return joinPath(appDir(), slash == std::wstring::npos ? options_.program : options_.program.substr(slash + 1));
 }
 
+// The program makes its folder full against its current folder (workDir):
+// without LOCALAPPDATA it is the two folders there, and a relative value is
+// taken from there too.
 std::wstring App::dataDir() const {
     std::wstring base;
     switch (options_.localAppData) {
@@ -82,8 +85,14 @@ std::wstring App::dataDir() const {
         case LocalAppData::Empty: base = workDir(); break;
         case LocalAppData::Given: base = options_.localAppDataValue; break;
     }
-    while (!base.empty() && base.back() == L'\\') base.pop_back();
-    return base + L"\\Belmoth\\Quorvan3";
+    const bool full = base.size() >= 3 && base[1] == L':' && (base[2] == L'\\' || base[2] == L'/');
+    const bool unc = base.size() >= 2 && base[0] == L'\\' && base[1] == L'\\';
+    if (!full && !unc) base = joinPath(workDir(), base);
+    std::wstring folder = joinPath(base, L"Belmoth\\Quorvan3");
+    // Resolves "." and ".." the way the program's system call does.
+    wchar_t resolved[MAX_PATH];
+    const DWORD n = GetFullPathNameW(folder.c_str(), MAX_PATH, resolved, nullptr);
+    return n > 0 && n < MAX_PATH ? std::wstring(resolved, n) : folder;
 }
 
 bool App::start() {

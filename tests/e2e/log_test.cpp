@@ -7,6 +7,7 @@
 #include <set>
 
 #include "driver.h"
+#include "standin_protocol.h"
 
 using namespace e2e;
 
@@ -28,16 +29,40 @@ size_t count(const std::vector<std::string>& messages, const std::string& messag
     return static_cast<size_t>(std::count(messages.begin(), messages.end(), message));
 }
 
-class MissingLocalAppData : public testing::TestWithParam<LocalAppData> {};
+// LOCALAPPDATA missing, empty or relative (a scheduled task, a launcher with a
+// stripped environment): the data folder is taken against the current folder
+// (workDir) and made full, so the log and the browser's profile share it.
+struct PartialLocalAppData {
+    const char* name;
+    LocalAppData kind;
+    const wchar_t* value;          // for LocalAppData::Given
+    const wchar_t* underRoot;      // where the data folder must be, below the run's root folder
+};
 
-TEST_P(MissingLocalAppData, LogIsUnderTheCurrentFolder) {
+const PartialLocalAppData partialLocalAppData[] = {
+    {"Unset", LocalAppData::Unset, L"", L"work\\Belmoth\\Quorvan3"},
+    {"Empty", LocalAppData::Empty, L"", L"work\\Belmoth\\Quorvan3"},
+    {"Relative", LocalAppData::Given, L"profiles\\me", L"work\\profiles\\me\\Belmoth\\Quorvan3"},
+    {"RelativeAboveTheCurrentFolder", LocalAppData::Given, L".\\..\\up", L"up\\Belmoth\\Quorvan3"},
+};
+
+Launch launchWith(const PartialLocalAppData& c, bool standIn) {
     Launch launch;
-    launch.standIn = false;
-    launch.localAppData = GetParam();
-    App app(launch);
+    launch.standIn = standIn;
+    launch.localAppData = c.kind;
+    launch.localAppDataValue = c.value;
+    launch.journal = standIn;
+    return launch;
+}
+
+class NotAbsoluteLocalAppData : public testing::TestWithParam<PartialLocalAppData> {};
+
+TEST_P(NotAbsoluteLocalAppData, LogIsUnderTheCurrentFolder) {
+    App app(launchWith(GetParam(), false));
     runToRuntimeBox(app);
 
-    const std::wstring expected = joinPath(app.workDir(), L"Belmoth\\Quorvan3\\quorvan.log");
+    const std::wstring expected = joinPath(joinPath(app.root(), GetParam().underRoot), L"quorvan.log");
+    EXPECT_EQ(app.logPath(), expected) << "the driver places the log elsewhere";
     EXPECT_EQ(findFiles(app.root(), L"quorvan.log"), std::vector<std::wstring>{expected});
     const LogFile log = readLog(expected);
     EXPECT_EQ(log.faults, std::vector<std::string>{});
@@ -45,9 +70,37 @@ TEST_P(MissingLocalAppData, LogIsUnderTheCurrentFolder) {
     EXPECT_EQ(log.lines[0].message, startLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Log, MissingLocalAppData, testing::Values(LocalAppData::Unset, LocalAppData::Empty),
-                         [](const testing::TestParamInfo<LocalAppData>& info) {
-                             return info.param == LocalAppData::Unset ? "Unset" : "Empty";
+// The runtime would take a relative folder against the executable's folder
+// (app\), the log against the current one (work\): both must get the one
+// full path. The stand-in journals the folder it was given.
+TEST_P(NotAbsoluteLocalAppData, BrowserProfileAndLogShareOneFullFolder) {
+    App app(launchWith(GetParam(), true));
+    ASSERT_TRUE(app.start()) << app.error();
+    HWND main = app.mainWindow();
+    ASSERT_NE(main, nullptr) << "stderr:\n" << app.stderrText();
+    ASSERT_TRUE(waitForStartupEnd(app, main)) << readFile(app.logPath()).value_or("(no log)");
+
+    const std::wstring folder = joinPath(app.root(), GetParam().underRoot);
+    ASSERT_EQ(app.dataDir(), folder) << "the driver places the data folder elsewhere";
+    EXPECT_EQ(findFiles(app.root(), L"quorvan.log"), std::vector<std::wstring>{joinPath(folder, L"quorvan.log")});
+    const auto messages = readLog(app.logPath()).messages();
+    EXPECT_EQ(count(messages, "embed: starting browser (data folder " + utf8(folder) + ")"), 1u);
+    std::vector<std::string> created;
+    const std::string journal = readFile(app.journalPath()).value_or("");
+    for (size_t start = 0, end; (end = journal.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = journal.substr(start, end - start);
+        if (line.rfind("CreateCoreWebView2EnvironmentWithOptions ", 0) == 0) created.push_back(line);
+    }
+    EXPECT_EQ(created, std::vector<std::string>{"CreateCoreWebView2EnvironmentWithOptions folder=" +
+                                                standin::escapeJournalText(utf8(folder))});
+
+    ASSERT_TRUE(closeWindow(main));
+    EXPECT_EQ(app.waitExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, NotAbsoluteLocalAppData, testing::ValuesIn(partialLocalAppData),
+                         [](const testing::TestParamInfo<PartialLocalAppData>& info) {
+                             return std::string(info.param.name);
                          });
 
 // A process that was not running before and whose executable has this name.

@@ -253,6 +253,43 @@ TEST_F(WithStandIn, InsideTheProcess) {
     }
 }
 
+// The journal's lines that begin with `prefix`.
+std::vector<std::string> journalLines(const App& app, const std::string& prefix) {
+    std::vector<std::string> found;
+    const std::string text = readFile(app.journalPath()).value_or("");
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (text.compare(start, prefix.size(), prefix) == 0) found.push_back(text.substr(start, end - start));
+    }
+    return found;
+}
+
+// The main window is created hidden and shown only once its controls are in
+// their places: the stand-in, loaded before the window exists, journals the
+// style it is created with and where its children are when it first becomes
+// visible. Nothing moves them after start-up here, so that is where they are now.
+TEST(Startup, MainWindowIsCreatedHiddenAndShownWithItsControlsInPlace) {
+    Launch launch;
+    launch.journal = true;
+    App app(launch);
+    ASSERT_TRUE(app.start()) << app.error();
+    HWND main = app.mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(waitForStartupEnd(app, main)) << readFile(app.logPath()).value_or("(no log)");
+
+    EXPECT_EQ(journalLines(app, "event main window created "),
+              std::vector<std::string>{"event main window created style=0x02cf0000"});
+    std::string places;
+    const auto children = childWindows(main);
+    ASSERT_GE(children.size(), std::size(controls));
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        const RECT r = rectInParent(children[i]);
+        places += (i ? ";" : "") + utf8(className(children[i])) + " " + std::to_string(r.left) + " " +
+                  std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom);
+    }
+    EXPECT_EQ(journalLines(app, "event main window visible "),
+              std::vector<std::string>{"event main window visible children=" + places});
+}
+
 struct CloseCase {
     const char* name;
     std::function<bool(HWND)> close;

@@ -70,6 +70,9 @@ ICoreWebView2* viewInterface(viewObject* view);
 // The view's part of runCommand.
 LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size);
 void closeView(viewObject* view);
+// Raises the controller's GotFocus (true) or LostFocus (false), journalled as
+// "event GotFocus" / "event LostFocus".
+void pageFocusChanged(bool got);
 // The controller's part of runCommand: raises AcceleratorKeyPressed.
 LRESULT acceleratorCommand(const void* data, DWORD size);
 // Hold mode: posts the window's close, then releases the environment's completion.
@@ -89,8 +92,10 @@ void handedOut(void* memory, const std::wstring& text);
 void reportLeftovers();
 void checkHandlersAtExit();
 void checkReferencesAtExit();
-// With QUORVAN_STANDIN_MAIN_WINDOW=refuse: refuses the program's main window (once).
-void refuseMainWindowIfAsked();
+// Watches the creation of the program's main window on the calling thread
+// (once): journals its creation style and where its children are when it is
+// first visible; with QUORVAN_STANDIN_MAIN_WINDOW=refuse, refuses it instead.
+void watchMainWindowBirth();
 
 // What the page behind the bridge reports, raised on the view (chromium mode).
 HWND viewPage(viewObject* view);

@@ -181,14 +181,14 @@ struct controllerObject final
     }
     HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
                                            EventRegistrationToken* token) override {
-        return addHandler(gotFocus, "GotFocus", asUnknown(handler), nullptr, token);
+        return addHandler(gotFocus, "GotFocus", handler, &IID_ICoreWebView2FocusChangedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
         return removeHandler(gotFocus, "GotFocus", token);
     }
     HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
                                             EventRegistrationToken* token) override {
-        return addHandler(lostFocus, "LostFocus", asUnknown(handler), nullptr, token);
+        return addHandler(lostFocus, "LostFocus", handler, &IID_ICoreWebView2FocusChangedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
         return removeHandler(lostFocus, "LostFocus", token);
@@ -238,6 +238,18 @@ struct controllerObject final
         return S_OK;
     }
 };
+
+// The arguments are null for both events.
+void pageFocusChanged(bool got) {
+    controllerObject* controller = currentController;
+    if (!controller || controller->closed) return;
+    const char* name = got ? "GotFocus" : "LostFocus";
+    journal(std::string("event ") + name);
+    for (IUnknown* handler : handlersToCall(got ? controller->gotFocus : controller->lostFocus)) {
+        static_cast<ICoreWebView2FocusChangedEventHandler*>(handler)->Invoke(controller, nullptr);
+        handler->Release();
+    }
+}
 
 LRESULT acceleratorCommand(const void* data, DWORD size) {
     if (!currentController || size != sizeof(UINT)) return standin::commandNotApplicable;

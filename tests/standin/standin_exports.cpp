@@ -52,13 +52,19 @@
 //   put_IsVisible 1
 //   put_Bounds 0 74 800 600
 //   NotifyParentWindowPositionChanged
+//   MoveFocus 0
 //   PostWebMessageAsString <text>
 // plus what the stand-in itself does, as "event ..." lines (for example
 // "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
 // "event WebMessageReceived", "event PermissionRequested state=0",
 // "event NavigationStarting user=1 redirected=0 <uri>" (raised, posted, for each
 // Navigate before its completion, and for the page's own navigations),
-// "event AcceleratorKeyPressed handled=0"; in chromium mode also "event bridge
+// "event AcceleratorKeyPressed handled=0", "event GotFocus" and "event LostFocus" when the
+// page area gains or loses the keyboard focus, "event main window created style=0x02cf0000"
+// and "event main window visible children=<class> <left> <top> <right> <bottom>;..." for
+// the program's main window, the second at the first message it gets once visible (both
+// only when the loader's exports are used, which are called before the window exists);
+// in chromium mode also "event bridge
 // connected", "event NewWindowRequested handled=0 <uri>" and "event picture
 // <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
@@ -71,7 +77,8 @@
 //
 // Page area: a child window of class QuorvanStandInPage of the controller's
 // parent, at the bounds given, shown while put_IsVisible(TRUE) holds; its
-// window text is the current address, which it also paints.
+// window text is the current address, which it also paints. A click puts the
+// keyboard focus there, and so does MoveFocus.
 //
 // Test control: a test sends WM_COPYDATA (SendMessageTimeout) to the page
 // window, or, before it exists, to the message-only window of class
@@ -129,10 +136,56 @@ static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lPa
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void refuseMainWindowIfAsked() {
+// The main window's birth, for the tests of its creation: the style it is
+// created with, and where its children are at the first message it gets once
+// visible (a window created visible, or shown before its controls are laid
+// out, gives itself away here).
+static HWND watchedMainWindow = nullptr;
+static bool mainWindowSeenVisible = false;
+
+static std::string childPlaces(HWND parent) {
+    std::string places;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = L"";
+        GetClassNameW(child, name, 64);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+        places += (places.empty() ? "" : ";") + narrow(name) + " " + std::to_string(r.left) + " " +
+                  std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom);
+    }
+    return places;
+}
+
+static LRESULT CALLBACK watchMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && !mainWindowSeenVisible) {
+        if (call->message == WM_NCCREATE && !watchedMainWindow) {
+            wchar_t name[64] = L"";
+            GetClassNameW(call->hwnd, name, 64);
+            if (CompareStringOrdinal(name, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
+                watchedMainWindow = call->hwnd;
+                const auto* create = reinterpret_cast<const CREATESTRUCTW*>(call->lParam);
+                journal("event main window created style=" + hex(static_cast<uint32_t>(create->style)));
+            }
+        } else if (call->hwnd == watchedMainWindow && IsWindowVisible(call->hwnd)) {
+            mainWindowSeenVisible = true;
+            journal("event main window visible children=" + childPlaces(call->hwnd));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+static void watchMainWindow() {
+    if (!SetWindowsHookExW(WH_CALLWNDPROC, watchMainWindowHook, nullptr, GetCurrentThreadId()))
+        journal("fault stand-in could not watch window creation: error " + std::to_string(GetLastError()));
+}
+
+void watchMainWindowBirth() {
     static bool done = false;
     if (done) return;
     done = true;
+    watchMainWindow();
     if (setting(standin::mainWindowVariable) != standin::refuseMainWindow) return;
     if (!SetWindowsHookExW(WH_CBT, refuseMainWindowHook, nullptr, GetCurrentThreadId()))
         journal("fault stand-in could not hook window creation: error " + std::to_string(GetLastError()));
@@ -148,7 +201,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetAvailableCoreWebView2BrowserVersionStrin
     journal("GetAvailableCoreWebView2BrowserVersionString" + browserFolderNote(browserExecutableFolder));
     ensureControlWindow();
     startAccounting();
-    refuseMainWindowIfAsked();
+    watchMainWindowBirth();
     if (!versionInfo) return E_POINTER;
     *versionInfo = nullptr;
     HRESULT availability = runtimeAvailability();

@@ -45,8 +45,13 @@ static LRESULT CALLBACK controlProc(HWND wnd, UINT message, WPARAM wParam, LPARA
 }
 
 static LRESULT CALLBACK pageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The runtime tells the host when its page gains or loses the keyboard focus.
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) pageFocusChanged(message == WM_SETFOCUS);
     if (chromiumMode() && chromiumPageMessage(wnd, message, wParam, lParam)) return 0;
     switch (message) {
+        case WM_LBUTTONDOWN:
+            SetFocus(wnd);  // a click into a page puts the focus there, as into a form field
+            return 0;
         case WM_COPYDATA:
             return commandFrom(lParam);
         case WM_ERASEBKGND:

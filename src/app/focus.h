@@ -1,0 +1,23 @@
+// Where the keyboard focus goes when the main window is activated again. A
+// user who clicked into a form on the page, switched to another program and
+// came back types on in the page, not into the search box, where a habitual
+// Enter would send what was meant for the page to four search engines. The
+// decisions are portable; the window procedure (window_win.cpp) reads the
+// focus and moves it.
+#pragma once
+
+// The places in the main window that can hold the keyboard focus; `none`
+// stands for anything else (the main window itself, or no window of ours).
+enum class focusPlace { none, edit, button, tabs, page };
+
+// The place to remember when the main window is deactivated: the control that
+// holds the focus (`holder`, where the page stands for any window of the
+// browser's inside ours), else the page when the browser last said that it has
+// the focus (its window may belong to another process, and its LostFocus may
+// come after the deactivation), else none.
+focusPlace focusAtDeactivation(focusPlace holder, bool pageFocused);
+
+// The place to give the focus to when the main window is activated, given the
+// remembered one: the same place, and the edit box when nothing is remembered
+// (the first activation) or the page is remembered but there is no browser.
+focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser);

@@ -1,0 +1,61 @@
+// Where the focus is remembered at deactivation and where it goes back on activation.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "app/focus.h"
+
+static std::ostream& operator<<(std::ostream& os, focusPlace place) {
+    const char* names[] = {"none", "edit", "button", "tabs", "page"};
+    return os << names[static_cast<int>(place)];
+}
+
+namespace {
+
+using enum focusPlace;
+
+TEST(FocusTest, DeactivationRemembersTheHolderThenThePagesOwnWord) {
+    struct row {
+        focusPlace holder;
+        bool pageFocused;
+        focusPlace remembered;
+    };
+    const row table[] = {
+        // One of our controls holds the focus: a LostFocus that has not come yet changes nothing.
+        {edit, false, edit},
+        {edit, true, edit},
+        {button, true, button},
+        {tabs, false, tabs},
+        // A window of the browser's inside ours holds it.
+        {page, false, page},
+        {page, true, page},
+        // The page's window is not ours to see (another process): the browser's word decides.
+        {none, true, page},
+        {none, false, none},
+    };
+    for (const row& r : table)
+        EXPECT_EQ(focusAtDeactivation(r.holder, r.pageFocused), r.remembered)
+            << "holder " << r.holder << ", page focused " << r.pageFocused;
+}
+
+TEST(FocusTest, ActivationGoesBackWhereTheFocusWasAndToTheEditBoxWhenUnknown) {
+    struct row {
+        focusPlace remembered;
+        bool haveBrowser;
+        focusPlace target;
+    };
+    const row table[] = {
+        {none, false, edit},  // the first activation, before the browser exists
+        {none, true, edit},   // nothing remembered
+        {edit, true, edit},
+        {button, true, button},
+        {tabs, false, tabs},
+        {page, true, page},
+        {page, false, edit},  // no browser to give the focus to
+    };
+    for (const row& r : table)
+        EXPECT_EQ(focusOnActivation(r.remembered, r.haveBrowser), r.target)
+            << "remembered " << r.remembered << ", browser " << r.haveBrowser;
+}
+
+}  // namespace
