@@ -18,7 +18,7 @@ static void onDestroy() {
 
 // Drop-downs of the page stay put after a window move unless the browser is told.
 static void onMove() {
-    if (browser && browser->controller) browser->notifyParentWindowPositionChanged();
+    if (browser && browser->live) browser->notifyParentWindowPositionChanged();
 }
 
 static void onSetFocus() {

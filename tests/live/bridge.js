@@ -26,6 +26,8 @@
 //   wheel <x> <y> <dx> <dy>
 //   key <down|up> <key> <modifiers>   a key by its DOM name ("Enter", "ArrowLeft")
 //   text <characters>              typed characters
+//   reload <id> <url>              reload the page (at <url>); <id> comes back in "completed"
+//   crash                          crash the page's renderer, as a renderer that dies does
 //   load <url>                     the benchmark's floor: load <url> in this page
 //                                  directly and answer "loaded <milliseconds>"
 // Modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
@@ -37,6 +39,7 @@
 //   completed <id> <success 0|1> <error>     a top-level navigation ended; <id> 0 for
 //                                  one the page started; <error> is Chromium's error text or -
 //   newwindow <url>                the page tried to open a window it did not handle
+//   crashed                        the page's renderer is gone (Chromium shows its crash page)
 //   frame <width> <height> <bytes> followed by that many bytes of PNG: the rendered page
 //   loaded <milliseconds>          from the call to the page's load event, for "load"
 
@@ -138,6 +141,7 @@ async function serveView(browser, socket, log) {
     committed = null;
     dirty();
   });
+  page.on('crash', () => send('crashed'));
   page.on('framenavigated', (frame) => {
     if (frame === page.mainFrame() && !frame.url().startsWith('chrome-error:')) send('source', frame.url());
   });
@@ -229,6 +233,21 @@ async function serveView(browser, socket, log) {
         send('completed', entry.id, 0, /net::ERR_[A-Z_]+/.exec(e.message)?.[0] || 'net::ERR_INVALID_URL');
       });
     },
+    // A reload is a navigation of the page's own address under the command's id.
+    reload: (id, url) => {
+      let normal = url;
+      try { normal = new URL(url).href; } catch { /* as Chromium has it */ }
+      const entry = { id: Number(id), url: normal };
+      waiting.push(entry);
+      page.reload({ waitUntil: 'commit', timeout: 0 }).catch((e) => {
+        const at = waiting.indexOf(entry);
+        if (at < 0) return;
+        waiting.splice(at, 1);
+        send('completed', entry.id, 0, /net::ERR_[A-Z_]+/.exec(e.message)?.[0] || 'net::ERR_FAILED');
+      });
+    },
+    // Not awaited: the renderer goes before it could answer.
+    crash: () => { cdp.send('Page.crash').catch(() => {}); },
     post: (text) => {
       outbox.push(text);
       deliver();

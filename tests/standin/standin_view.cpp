@@ -143,6 +143,26 @@ struct newWindowArgs final
     }
 };
 
+// QUORVAN_STANDIN_SCRIPT_DELAY in milliseconds; 0 when unset or not a number.
+static UINT scriptDelay() {
+    const std::wstring text = setting(standin::scriptDelayVariable);
+    UINT ms = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9' || ms > 100000000) return 0;
+        ms = ms * 10 + static_cast<UINT>(c - L'0');
+    }
+    return ms;
+}
+
+struct processFailedArgs final
+    : eventArgs<processFailedArgs, ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
+    int kind = 0;
+
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* out) override {
+        return answer("get_ProcessFailedKind", out, kind);
+    }
+};
+
 struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
     HWND page;
     bool closed = false;
@@ -159,6 +179,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     explicit viewObject(HWND pageWnd) : page(pageWnd) {}
     void lastRelease() {
+        if (forgetExited(this)) {
+            delete this;
+            return;
+        }
         journal("fault web view released");
         if (currentView == this) currentView = nullptr;
         delete this;
@@ -166,9 +190,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
 
-    // Completes the oldest pending navigation; false when none is pending.
+    // Completes the oldest pending navigation; false when none is pending. A
+    // closed view raises nothing.
     bool finishNavigation(bool success) {
-        if (pending.empty()) return false;
+        if (closed || pending.empty()) return false;
         UINT64 id = pending.front();
         pending.pop_front();
         completeNavigation(id, success, success ? 0 : standin::failedNavigationStatus);
@@ -203,6 +228,37 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         }
     }
 
+    void raiseProcessFailed(int kind) {
+        if (kind == processFailedKindRenderProcessExited || kind == processFailedKindRenderProcessUnresponsive)
+            showAddress(page, std::wstring(standin::errorPagePrefix) +
+                                  (kind == processFailedKindRenderProcessExited ? L"the page's renderer exited"
+                                                                                : L"the page is not responding"));
+        auto* args = new processFailedArgs;
+        args->kind = kind;
+        journal("event ProcessFailed kind=" + std::to_string(kind));
+        raise<ICoreWebView2ProcessFailedEventHandler>(processFailed, this, args, "ProcessFailed");
+    }
+
+    // A navigation of `uri` begins: it completes through the queue unless
+    // navigations are completed on request, or the real page reports it.
+    void startNavigation(const std::wstring& uri, bool reload) {
+        pending.push_back(++lastNavigation);
+        if (chromiumMode()) {
+            if (reload)
+                bridgeReload(lastNavigation, uri);
+            else
+                bridgeNavigate(lastNavigation, uri.c_str());
+        } else if (setting(standin::navigationVariable) != L"manual") {
+            AddRef();
+            ++queuedCompletions;
+            post([this] {
+                --queuedCompletions;
+                finishNavigation(true);
+                Release();
+            });
+        }
+    }
+
     void requestPermission(std::wstring uri) {
         auto* args = new permissionArgs;
         args->uri = std::move(uri);
@@ -227,18 +283,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (!uri || !*uri) return E_INVALIDARG;
         source = uri;
         showAddress(page, source);
-        pending.push_back(++lastNavigation);
-        if (chromiumMode()) {
-            bridgeNavigate(lastNavigation, uri);
-        } else if (setting(standin::navigationVariable) != L"manual") {
-            AddRef();
-            ++queuedCompletions;
-            post([this] {
-                --queuedCompletions;
-                finishNavigation(true);
-                Release();
-            });
-        }
+        startNavigation(source, false);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return unsupported("NavigateToString"); }
@@ -310,7 +355,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                 EventRegistrationToken* token) override {
-        return addHandler(processFailed, "ProcessFailed", asUnknown(handler), nullptr, token);
+        return addHandler(processFailed, "ProcessFailed", handler, &IID_ICoreWebView2ProcessFailedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
         return removeHandler(processFailed, "ProcessFailed", token);
@@ -327,10 +372,16 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
             handler->AddRef();
-            post([handler, id] {
+            auto complete = [handler, id] {
+                journal("event ScriptCompleted " + narrow(id.c_str()));
                 handler->Invoke(S_OK, id.c_str());
                 handler->Release();
-            });
+            };
+            const UINT delay = scriptDelay();
+            if (delay > 0)
+                after(delay, complete);
+            else
+                post(complete);
         }
         return S_OK;
     }
@@ -346,7 +397,14 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*) override {
         return unsupported("CapturePreview");
     }
-    HRESULT STDMETHODCALLTYPE Reload() override { return unsupported("Reload"); }
+    // The page again, from its address: the error page goes.
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        journal("Reload");
+        if (closed) return ifOpen();
+        showAddress(page, source);
+        startNavigation(source, true);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
         journal("PostWebMessageAsJson " + journalText(json));
         return json ? ifOpen() : E_INVALIDARG;
@@ -466,6 +524,15 @@ ICoreWebView2* viewInterface(viewObject* view) {
 
 LONG viewReferences(viewObject* view) {
     return view->refs - view->queuedCompletions;
+}
+
+void viewProcessFailed(viewObject* view, int kind) {
+    if (!view->closed || kind == processFailedKindBrowserProcessExited) view->raiseProcessFailed(kind);
+}
+
+void viewExited(viewObject* view) {
+    recordExited(view, "web view");
+    closeView(view);
 }
 
 void closeView(viewObject* view) {
