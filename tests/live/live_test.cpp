@@ -156,6 +156,26 @@ TEST_F(LivePages, AddressesOnTheEnginesOwnSitesAreRememberedOthersAreNot) {
 
 // An engine's own site is where its match begins a label of the host, so a
 // look-alike host such as www.notgoogle.com is not remembered.
+// Chromium's own crash of the tab is a renderer exit: the program reloads the
+// tab, and the real page comes back with the page script reporting from it.
+TEST_F(LivePages, ACrashedTabIsReloadedAndThePageComesBack) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("crash me"));
+    const std::string address = "https://www.google.com/search?q=crash+me";
+    const size_t before = log().size();
+    const size_t reloadsBefore = linesStartingWith(journal(*app), "Reload").size();
+    ASSERT_EQ(browser::processFailure(*app, 1), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine("page renderer exited: reloading the page", before));
+    EXPECT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return linesStartingWith(lines, "Reload").size() == reloadsBefore + 1;
+    }));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, address), before));
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("crash me", "www.google.com", pageSize().cx, pageSize().cy), before));
+    EXPECT_EQ(lastNavigation(), "Navigate " + address) << "reloaded, not navigated elsewhere";
+    EXPECT_TRUE(e2e::waitFor([&] { return e2e::windowText(window.main) == e2e::baseTitle + L"  |  crash me"; }))
+        << e2e::utf8(e2e::windowText(window.main));
+}
+
 TEST_F(LivePages, LookAlikeHostIsNotRemembered) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(searchAndLoad("look alike"));
