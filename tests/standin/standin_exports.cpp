@@ -35,6 +35,11 @@
 //   QUORVAN_STANDIN_NAVIGATION auto (default): each Navigate completes successfully
 //                              through the queue | manual: navigations complete only
 //                              when a test asks (oldest first)
+//   QUORVAN_STANDIN_SCRIPT_DELAY <ms>: each document script's completion arrives that
+//                              long after AddScriptToExecuteOnDocumentCreated (default: at once)
+//   QUORVAN_STANDIN_RECREATION env-fail | controller-fail: after a browser process exit
+//                              (command 30, kind 0), creating the browser again fails at
+//                              the environment (0x8007139f) or the controller (0x80004004)
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
 //   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)
 //                              cannot be created on the thread that first calls in
@@ -56,7 +61,8 @@
 // plus what the stand-in itself does, as "event ..." lines (for example
 // "event EnvironmentCompleted 0x00000000", "event NavigationCompleted id=1 success=1",
 // "event WebMessageReceived", "event PermissionRequested state=0",
-// "event AcceleratorKeyPressed handled=0"; in chromium mode also "event bridge
+// "event AcceleratorKeyPressed handled=0", "event ScriptCompleted <id>" when a document
+// script's completion arrives, "event ProcessFailed kind=<k>"; in chromium mode also "event bridge
 // connected", "event NewWindowRequested handled=0 <uri>" and "event picture
 // <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
@@ -64,8 +70,9 @@
 // released for good; and, at process exit, every string handed out that was
 // never freed with CoTaskMemFree, every handler of the host still registered
 // that the host did not release, and every runtime object the host holds
-// other than once. Each line is one WriteFile on a file shared for reading,
-// so a test can read it while the program runs.
+// other than once, and every object of an exited browser still held. Each
+// line is one WriteFile on a file shared for reading, so a test can read it
+// while the program runs.
 //
 // Page area: a child window of class QuorvanStandInPage of the controller's
 // parent, at the bounds given, shown while put_IsVisible(TRUE) holds; its
@@ -91,6 +98,15 @@
 //      environment's completion with the payload's result (closeThenReleaseRequest)
 //   12 the page reloads itself as often as the 4-byte payload says: each reload
 //      is a navigation of the current address that completes at once
+//   13 deliver a web message from the document whose address precedes the text
+//   30 raise ProcessFailed with the 4-byte kind in the payload. 0: the browser
+//      process exits: the page area goes and the environment, controller and
+//      view fail every call with 0x8007139f, which the host must release; a new
+//      environment can be created. 1, 2: the page's renderer exits or hangs: the
+//      page area shows "error page: ..." until Reload, which navigates to the
+//      page's address again (chromium mode: 1 crashes the real page, and its crash
+//      raises the event). Other kinds: the event alone. Kind 0 does not apply in
+//      chromium mode.
 // The reply is 1 when done, 2 when there was nothing to act on.
 //
 // Everything runs on the thread that called the export (the program's UI
