@@ -269,12 +269,14 @@ void sendScript(webHost& host, const std::wstring& script) {
         ++batch.pending;
 }
 
+// The host whose browser is to be created again; the timer that does it
+// carries no context of its own.
+webHost* hostToRecreate = nullptr;
+
 // The browser's process ended, so everything it handed out is dead: it is
 // given back and the browser created again in the same window, while the
 // program goes on. Runs from the thread's message dispatching, apart from the
 // event that reported the end, whose sender is released here.
-webHost* hostToRecreate = nullptr;
-
 void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     webHost* host = hostToRecreate;
@@ -296,6 +298,9 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// From the ProcessFailed event: nothing more reaches the dead browser, and a
+// thread timer (dispatched by any message loop, a message box's too) creates
+// it again once the event is over.
 void scheduleRecreation(webHost& host) {
     host.live = false;
     if (host.recreationDue) return;
