@@ -59,17 +59,15 @@ bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onBrowserRecreated);
     logf("embed: starting browser (data folder %s)", folder);
     const auto start = std::chrono::steady_clock::now();
-    if (!host->embed(mainWnd)) {
+    auto failed = [&] {
         logf("embed: failed after %v", since(start));
         return false;
-    }
+    };
+    if (!host->embed(mainWnd)) return failed();
     logf("embed: browser ready after %v", since(start));
     host->addScript(pageScript);
     // The first page runs the scripts only if they are in place before it is asked for.
-    if (!host->waitForScripts()) {
-        logf("embed: failed after %v", since(start));
-        return false;
-    }
+    if (!host->waitForScripts()) return failed();
     browser = host;
     showBrowser(*host);
     return true;

@@ -43,7 +43,7 @@ struct webHost {
     // gone for good.
     bool failed = false;
     bool recreating = false;  // created again after its process ended, not yet live
-    bool recreationDue = false;
+    bool recreationDue = false;  // its process ended; the re-creation's timer is set
     std::chrono::steady_clock::time_point recreationStart{};
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.
