@@ -744,6 +744,41 @@ TEST_F(BrowserRun, TheFirstNavigationWaitsForTheScriptsCompletions) {
     closeNormally();
 }
 
+// The wait for the scripts is part of start-up: closing the window during it
+// interrupts start-up quietly, before any navigation.
+TEST_F(BrowserRun, ClosingWhileTheScriptsAreAddedEndsQuietly) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_SCRIPT_DELAY", L"60000"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(
+        *app, "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText())));
+    ASSERT_TRUE(closeWindow(mainWnd));
+    EXPECT_EQ(app->waitExit(), 0u) << "stderr:\n" << app->stderrText();
+    const auto log = logOf(*app);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "window closed");
+    EXPECT_TRUE(log.back().starts_with("embed: panic: ")) << log.back();
+    EXPECT_NE(log.back().find("the window was closed"), std::string::npos) << log.back();
+    EXPECT_FALSE(has(log, "exit"));
+    EXPECT_EQ(countStartingWith(journal(*app), "Navigate "), 0u);
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{});
+}
+
+// A script the runtime does not take is logged and left out: the browser is
+// more use without it than not at all.
+TEST_F(BrowserRun, AScriptTheRuntimeRefusesIsLoggedAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_FAILING_SCRIPT", L"2"}}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    waitForTitle(baseTitle);
+    const auto log = logOf(*app);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "embed: a document script could not be added: 80004005"), 1);
+    EXPECT_EQ(countStartingWith(log, "embed: failed after "), 0u);
+    const auto lines = journal(*app);
+    const ptrdiff_t refused = indexOf(lines, "event ScriptCompleted 2 0x80004005");
+    ASSERT_GE(refused, 0);
+    EXPECT_LT(refused, indexOf(lines, "Navigate " + googleHome));
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    closeNormally();
+}
+
 // ---- failures after start-up -------------------------------------------------------------------------
 
 // Where `expected` first appears in `lines` in this order, from `from` on;

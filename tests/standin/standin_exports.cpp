@@ -37,6 +37,9 @@
 //                              when a test asks (oldest first)
 //   QUORVAN_STANDIN_SCRIPT_DELAY <ms>: each document script's completion arrives that
 //                              long after AddScriptToExecuteOnDocumentCreated (default: at once)
+//   QUORVAN_STANDIN_FAILING_SCRIPT <id>: the document script with that id ("1" is
+//                              a view's first) is not added; its completion reports
+//                              0x80004005 ("event ScriptCompleted <id> 0x80004005")
 //   QUORVAN_STANDIN_RECREATION env-fail | controller-fail: after a browser process exit
 //                              (command 30, kind 0), creating the browser again fails at
 //                              the environment (0x8007139f) or the controller (0x80004004)

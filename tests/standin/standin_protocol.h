@@ -19,6 +19,7 @@ inline constexpr const wchar_t* journalVariable = L"QUORVAN_STANDIN_JOURNAL";   
 inline constexpr const wchar_t* mainWindowVariable = L"QUORVAN_STANDIN_MAIN_WINDOW";  // refuse: see below
 inline constexpr const wchar_t* scriptDelayVariable = L"QUORVAN_STANDIN_SCRIPT_DELAY";  // milliseconds
 inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATION";     // see below
+inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -40,6 +41,8 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 
 // QUORVAN_STANDIN_SCRIPT_DELAY=<ms>: each document script's completion arrives
 // that long after AddScriptToExecuteOnDocumentCreated, from a timer.
+// QUORVAN_STANDIN_FAILING_SCRIPT=<id>: the document script given that id (the
+// view's first is "1") is not added: its completion reports runtimeFailingCode.
 // QUORVAN_STANDIN_RECREATION: how creating the browser again after its
 // process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
 // the environment completes with environmentFailedCode; controller-fail: the

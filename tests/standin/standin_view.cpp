@@ -366,15 +366,20 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (closed) return ifOpen();
         if (!script) return E_INVALIDARG;
         std::wstring id = std::to_wstring(++lastScript);
-        scripts.emplace_back(id, script);
-        if (chromiumMode()) bridgeAddScript(script);
+        const HRESULT result =
+            setting(standin::failingScriptVariable) == id ? static_cast<HRESULT>(standin::runtimeFailingCode) : S_OK;
+        if (SUCCEEDED(result)) {
+            scripts.emplace_back(id, script);
+            if (chromiumMode()) bridgeAddScript(script);
+        }
         if (handler) {
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
             handler->AddRef();
-            auto complete = [handler, id] {
-                journal("event ScriptCompleted " + narrow(id.c_str()));
-                handler->Invoke(S_OK, id.c_str());
+            auto complete = [handler, id, result] {
+                journal("event ScriptCompleted " + narrow(id.c_str()) +
+                        (SUCCEEDED(result) ? "" : " " + hex(static_cast<uint32_t>(result))));
+                handler->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
                 handler->Release();
             };
             const UINT delay = scriptDelay();
