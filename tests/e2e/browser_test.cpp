@@ -798,9 +798,10 @@ std::string missingInOrder(const std::vector<std::string>& lines, size_t from,
 // the program creates the browser again, with the same steps as at start-up,
 // without blocking the window, and shows what the user chose meanwhile.
 TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
-    // Slow scripts keep the new browser from being ready for a while.
-    ASSERT_NO_FATAL_FAILURE(
-        launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"}, {L"QUORVAN_STANDIN_SCRIPT_DELAY", L"3000"}}));
+    // The new environment waits for the test's word, and the scripts come late.
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"},
+                                    {L"QUORVAN_STANDIN_RECREATION", L"hold"},
+                                    {L"QUORVAN_STANDIN_SCRIPT_DELAY", L"300"}}));
     ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome, 30s));
     HWND oldPage = browser::pageWindow(mainWnd);
     ASSERT_NE(oldPage, nullptr);
@@ -810,9 +811,9 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
     const size_t before = journal(*app).size();
     ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
     EXPECT_FALSE(IsWindow(oldPage)) << "the dead browser's page area is gone";
+    const std::string folder = "folder=" + journalText(utf8(app->dataDir()));
     ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
-        return countStartingWith(std::vector<std::string>(lines.begin() + before, lines.end()),
-                                 "AddScriptToExecuteOnDocumentCreated ") == 2;
+        return std::count(lines.begin() + before, lines.end(), "CreateCoreWebView2EnvironmentWithOptions " + folder) == 1;
     }));
 
     // Meanwhile the window works: a search, another tab and a new size.
@@ -823,14 +824,15 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
     {
         const auto now = journal(*app);
         const std::vector<std::string> since(now.begin() + before, now.end());
-        EXPECT_EQ(countStartingWith(since, "Navigate "), 0u) << "nothing reaches a browser whose scripts are not in place";
+        EXPECT_EQ(countStartingWith(since, "Navigate "), 0u) << "nothing reaches a browser that is not there yet";
         EXPECT_EQ(countStartingWith(since, "put_Bounds "), 0u);
     }
+    EXPECT_EQ(countStartingWith(logOf(*app), "resize: PutBounds failed"), 0u);
+    ASSERT_TRUE(browser::releaseEnvironment(*app));
 
     const std::string bing = "https://www.bing.com/search?q=after+the+crash";
     ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + bing, 30s));
     const auto lines = journal(*app);
-    const std::string folder = "folder=" + journalText(utf8(app->dataDir()));
     EXPECT_EQ(missingInOrder(lines, before,
                              {"event ProcessFailed kind=0", "get_ProcessFailedKind", "Close",
                               "CreateCoreWebView2EnvironmentWithOptions " + folder,

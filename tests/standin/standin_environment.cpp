@@ -372,7 +372,7 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool present = false;
     const std::wstring recreation = setting(standin::recreationVariable, &present);
     if (present && recreation != standin::recreationEnvironmentFails &&
-        recreation != standin::recreationControllerFails) {
+        recreation != standin::recreationControllerFails && recreation != standin::recreationHeld) {
         journal("fault unknown recreation " + narrow(recreation.c_str()));
         return E_INVALIDARG;
     }
@@ -396,7 +396,7 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     auto complete = [handler] { completeEnvironment(handler); };
     if (delayed)
         after(delay, complete);
-    else if (mode == standin::modeHold)
+    else if (mode == standin::modeHold || (browserExited && recreation == standin::recreationHeld))
         hold(complete);
     else if (mode != standin::modeNever)
         post(complete);

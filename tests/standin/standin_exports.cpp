@@ -40,9 +40,11 @@
 //   QUORVAN_STANDIN_FAILING_SCRIPT <id>: the document script with that id ("1" is
 //                              a view's first) is not added; its completion reports
 //                              0x80004005 ("event ScriptCompleted <id> 0x80004005")
-//   QUORVAN_STANDIN_RECREATION env-fail | controller-fail: after a browser process exit
-//                              (command 30, kind 0), creating the browser again fails at
-//                              the environment (0x8007139f) or the controller (0x80004004)
+//   QUORVAN_STANDIN_RECREATION env-fail | controller-fail | hold: after a browser process
+//                              exit (command 30, kind 0), creating the browser again fails
+//                              at the environment (0x8007139f) or the controller
+//                              (0x80004004), or its environment completes only when a test
+//                              sends releaseEnvironment
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
 //   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)
 //                              cannot be created on the thread that first calls in
@@ -96,7 +98,7 @@
 //   8  deliver a web message read from a file (UTF-8 bytes) whose UTF-16LE path
 //      is the payload: for messages larger than Wine carries in one window message
 //   9  raise NewWindowRequested for the UTF-8 address in the payload
-//   10 hold mode: deliver the environment's completion now
+//   10 hold mode (or a held re-creation): deliver the environment's completion now
 //   11 hold mode: post WM_CLOSE to the window in the payload, then the
 //      environment's completion with the payload's result (closeThenReleaseRequest)
 //   12 the page reloads itself as often as the 4-byte payload says: each reload

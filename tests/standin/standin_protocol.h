@@ -46,9 +46,11 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 // QUORVAN_STANDIN_RECREATION: how creating the browser again after its
 // process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
 // the environment completes with environmentFailedCode; controller-fail: the
-// controller completes with controllerFailedCode.
+// controller completes with controllerFailedCode; hold: the environment
+// completes when a test sends releaseEnvironment.
 inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
+inline constexpr const wchar_t* recreationHeld = L"hold";
 // The web view is a page of a real headless Chromium behind the bridge
 // (tests/live/bridge.js), whose port on 127.0.0.1 the harness sets in
 // QUORVAN_BRIDGE_PORT. Not a QUORVAN_STANDIN_* setting: a harness gives it
