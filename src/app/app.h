@@ -47,3 +47,5 @@ void updateTitle(bool loading);
 
 // Putting the browser into the page area (embed_win).
 bool embedBrowser(const std::string& folder);
+// The error box over the main window: the browser could not be started.
+void showBrowserFailed();

@@ -1,5 +1,6 @@
-// Putting the browser into the main window's page area, once, during start-up,
-// and taking the loading note out of the title when a navigation completes.
+// Putting the browser into the main window's page area during start-up, and
+// again when its process has ended, and taking the loading note out of the
+// title when a navigation completes.
 #include <chrono>
 #include <exception>
 
@@ -26,27 +27,49 @@ void onNavigationCompleted() {
     if (startupDone && !windowClosed) updateTitle(false);
 }
 
-bool embedSteps(const std::string& folder) {
-    webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting);
-    logf("embed: starting browser (data folder %s)", folder);
-    const auto start = std::chrono::steady_clock::now();
-    if (!host->embed(mainWnd)) {
-        logf("embed: failed after %v", since(start));
-        return false;
-    }
-    logf("embed: browser ready after %v", since(start));
-    host->addScript(pageScript);
-    browser = host;
+// The browser in the page area, shown, and sent to the selected engine: the
+// end of start-up, and of every creation of the browser after its process ended.
+void showBrowser(webHost& host) {
     resizeView();
-    host->setVisible(!viewMinimised());
+    host.setVisible(!viewMinimised());
     RECT bounds{};
     bool haveBounds = false;
-    const Error err = host->getBounds(bounds, haveBounds);
+    const Error err = host.getBounds(bounds, haveBounds);
     const rect logged{bounds.left, bounds.top, bounds.right, bounds.bottom};
     const rect* shown = haveBounds ? &logged : nullptr;
     logf("browser bounds %+v (err=%v); page area top=%d width=%d height=%d", shown, err, pageTop, clientWidth,
          clientHeight - pageTop);
     showTab();
+}
+
+// The browser was created again after its process ended. What the user did
+// meanwhile (searches, another tab) is what it shows. During start-up the
+// embedding step itself goes on from here.
+void onBrowserRecreated(bool ok) {
+    if (!startupDone || windowClosed || !browser) return;
+    if (ok) {
+        showBrowser(*browser);
+        return;
+    }
+    updateTitle(false);
+    showBrowserFailed();
+}
+
+bool embedSteps(const std::string& folder) {
+    webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
+    logf("embed: starting browser (data folder %s)", folder);
+    const auto start = std::chrono::steady_clock::now();
+    auto failed = [&] {
+        logf("embed: failed after %v", since(start));
+        return false;
+    };
+    if (!host->embed(mainWnd)) return failed();
+    logf("embed: browser ready after %v", since(start));
+    host->addScript(pageScript);
+    // The first page runs the scripts only if they are in place before it is asked for.
+    if (!host->waitForScripts()) return failed();
+    browser = host;
+    showBrowser(*host);
     return true;
 }
 
@@ -61,4 +84,12 @@ bool embedBrowser(const std::string& folder) {
         logf("embed: panic: %v", e.what());
     }
     return false;
+}
+
+void showBrowserFailed() {
+    msgBox(appCaption,
+           "The browser engine could not be started.\n\n"
+           "Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
+           "Help > View log file shows what happened.",
+           MB_ICONERROR);
 }

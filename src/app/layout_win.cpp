@@ -48,12 +48,13 @@ void viewFollowsMinimised(bool nowMinimised) {
 
 bool viewMinimised() { return minimised; }
 
-// A window too short for any page area leaves the browser where it was.
+// A window too short for any page area leaves the browser where it was; a
+// browser being created again gets the page area once it is live.
 void resizeView() {
     if (!browser) return;
     if (clientWidth <= 0) return;
     if (pageTop >= clientHeight) return;
-    if (!browser->controller) return;
+    if (!browser->live) return;
     const RECT bounds{0, static_cast<LONG>(pageTop), static_cast<LONG>(clientWidth),
                       static_cast<LONG>(clientHeight)};
     Error err = browser->putBounds(bounds);

@@ -142,12 +142,7 @@ static void run() {
     KillTimer(mainWnd, startupTimer);
     startupDone = true;
     updateTitle(ready);
-    if (!ready)
-        msgBox(appCaption,
-               "The browser engine could not be started.\n\n"
-               "Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
-               "Help > View log file shows what happened.",
-               MB_ICONERROR);
+    if (!ready) showBrowserFailed();
     SetFocus(editWnd);
     runMessageLoop();
     logf("exit");

@@ -24,7 +24,9 @@ void doSearch() {
 void showTab() {
     const engine& selected = engines[currentTab];
     logf("show tab %s -> %.150s", selected.name, selected.currentURL);
-    if (!browser) return;
+    // A browser being created again shows the selected tab once it is ready;
+    // one that could not be created again shows nothing, and nothing loads.
+    if (!browser || browser->failed) return;
     browser->navigate(selected.currentURL);
     if (startupDone) updateTitle(true);
 }

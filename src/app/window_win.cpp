@@ -19,7 +19,7 @@ static void onDestroy() {
 
 // Drop-downs of the page stay put after a window move unless the browser is told.
 static void onMove() {
-    if (browser && browser->controller) browser->notifyParentWindowPositionChanged();
+    if (browser && browser->live) browser->notifyParentWindowPositionChanged();
 }
 
 // Where the focus was when the window was last deactivated or minimised; none before that.
@@ -39,7 +39,7 @@ static void rememberFocus() {
 }
 
 static void giveFocusBack() {
-    switch (focusOnActivation(rememberedFocus, browser && browser->controller)) {
+    switch (focusOnActivation(rememberedFocus, browser && browser->live)) {
     case focusPlace::page: browser->focusPage(); break;
     case focusPlace::button: SetFocus(searchBtn); break;
     case focusPlace::tabs: SetFocus(tabWnd); break;

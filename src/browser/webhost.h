@@ -4,14 +4,18 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "browser/browser_failure.h"
 #include "shell/error.h"
 
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
 struct ICoreWebView2;
+struct scriptBatch;
 
 // A page's message and the address of the document that sent it, as the
 // runtime gave them (NUL-terminated UTF-16, "" when missing).
@@ -22,12 +26,16 @@ using navigationCompletedCallback = void (*)();
 // started it rather than the page on its own, and whether it is a server's
 // redirect of a navigation already started.
 using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected);
+// The browser has been created again after its process ended (true), or that
+// creation failed (false).
+using recreatedCallback = void (*)(bool ok);
 
 struct webHost {
     std::wstring userDataFolder;
     webMessageCallback onMessage = nullptr;
     navigationCompletedCallback onNavigationCompleted = nullptr;
     navigationStartingCallback onNavigationStarting = nullptr;
+    recreatedCallback onRecreated = nullptr;
 
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
@@ -38,16 +46,35 @@ struct webHost {
     // LostFocus). Its window may live in the runtime's own process, so this is
     // what tells that the focus is in the page.
     bool pageFocused = false;
+    // The document scripts are in place too: the program's requests reach the
+    // view. Cleared while the browser is dead or being created again.
+    bool live = false;
+    // A creation step failed while the parent window existed; the browser is
+    // gone for good.
+    bool failed = false;
+    bool recreating = false;  // created again after its process ended, not yet live
+    bool recreationDue = false;  // its process ended; the re-creation's timer is set
+    std::chrono::steady_clock::time_point recreationStart{};
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.
     std::string interruption;
+    // Every document script, the host's own first, in the order added: each
+    // creation of the browser adds them all.
+    std::vector<std::wstring> scripts;
+    scriptBatch* pendingScripts = nullptr;  // the completions the present creation waits for
+    rendererFailures pageFailures;
 
     // Creates the environment and the controller on `parent`, dispatching the
-    // thread's messages while it waits. False when the loader cannot be reached
-    // or creation is refused at once. A failed creation step ends the process
-    // with status 1 while `parent` exists; a quit message during the wait, or a
-    // failed step once `parent` is gone, throws embedAborted.
+    // thread's messages while it waits. False when the loader cannot be
+    // reached, creation is refused at once, or a creation step fails while
+    // `parent` exists; a quit message during the wait, or a failed step once
+    // `parent` is gone, throws embedAborted.
     bool embed(HWND parent);
+    // Dispatches the thread's messages until the runtime has confirmed every
+    // script added so far, so that the first navigation finds them in place;
+    // then the browser is live. False when the browser failed meanwhile;
+    // throws embedAborted like embed.
+    bool waitForScripts();
 
     void addScript(const std::string& script);
     void navigate(const std::string& url);
@@ -59,12 +86,11 @@ struct webHost {
     void notifyParentWindowPositionChanged();
 };
 
-// Thrown out of webHost::embed's wait when the thread's quit message arrives.
+// Thrown out of webHost's waits when the thread's quit message arrives.
 struct embedAborted {
     std::string message;
 };
 
 webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
                     navigationCompletedCallback onNavigationCompleted,
-                    navigationStartingCallback onNavigationStarting);
-
+                    navigationStartingCallback onNavigationStarting, recreatedCallback onRecreated);

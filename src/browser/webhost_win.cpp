@@ -4,14 +4,26 @@
 // the program. Everything runs on the main thread, in its COM apartment.
 #include "browser/webhost.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "browser/browser_failure.h"
 #include "browser/com_handler_win.h"
 #include "browser/loader.h"
 #include "browser/web_message.h"
 #include "browser/webview2.h"
+#include "shell/log.h"
 #include "shell/unicode.h"
+
+// The completions that one creation of the browser waits for before its
+// first navigation. A batch outlives a dead browser until its last completion
+// has come (the runtime may still deliver them), and only then goes.
+struct scriptBatch {
+    webHost& host;
+    int pending = 0;
+    bool current = true;  // belongs to the browser that lives now
+};
 
 namespace {
 
@@ -51,10 +63,10 @@ Error hresultError(const char* call, HRESULT hr) {
     return Error::of(text);
 }
 
-// A failed completion leaves the program without a way to go on.
-[[noreturn]] void exitWith(const char* what, HRESULT hr) {
-    writeStderr(what + hex8(hr));
-    ExitProcess(1);
+// A failure of the host's own goes to standard error and to the log alike.
+void reportFailure(const std::string& text) {
+    writeStderr(text);
+    logf("%s", text);
 }
 
 // The browser's callbacks arrive through this thread's message dispatching,
@@ -79,6 +91,7 @@ struct coTaskString {
 
 void onEnvironmentCompleted(webHost& host, HRESULT code, ICoreWebView2Environment* environment);
 void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller* controller);
+void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR id);
 
 using environmentCompletedHandler =
     comHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -109,13 +122,19 @@ using newWindowHandler =
 using focusChangedHandler =
     comHandler<ICoreWebView2FocusChangedEventHandler, IID_ICoreWebView2FocusChangedEventHandler, webHost,
                ICoreWebView2Controller*, IUnknown*>;
+using processFailedHandler =
+    comHandler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler, webHost,
+               ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+using scriptAddedHandler =
+    comHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+               IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, scriptBatch, HRESULT, LPCWSTR>;
 using acceleratorKeyHandler =
     comHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
                webHost, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
 
 // Hands a new handler to one of the runtime's add_X methods. The runtime keeps
 // its own reference; ours goes at once. The subscription lasts as long as the
-// process, so the token is not kept.
+// view, which takes its handlers with it when it goes, so the token is not kept.
 template <class Handler, class Source, class Interface>
 void subscribe(webHost& host, Source* source,
                HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*),
@@ -188,36 +207,164 @@ void onAcceleratorKeyPressed(webHost&, ICoreWebView2Controller*, ICoreWebView2Ac
 void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
 void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
 
-// A creation step failed. While the parent window exists the runtime is
-// broken and the program cannot go on. Once the window is gone (closed while
+std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+}
+
+int64_t monotonicNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Gives every runtime object of the browser back, after closing the
+// controller, so that the runtime can let a dead browser go.
+void releaseBrowser(webHost& host) {
+    host.ready = false;
+    host.live = false;
+    host.pageFocused = false;
+    if (host.controller) host.controller->Close();
+    if (host.view) host.view->Release();
+    if (host.controller) host.controller->Release();
+    if (host.environment) host.environment->Release();
+    host.view = nullptr;
+    host.controller = nullptr;
+    host.environment = nullptr;
+}
+
+// The re-created browser is live, or its creation failed: the program is told.
+void finishRecreation(webHost& host, bool ok) {
+    host.recreating = false;
+    if (ok) {
+        host.live = true;
+        logRecreated(since(host.recreationStart));
+    } else {
+        logRecreationFailed(since(host.recreationStart));
+    }
+    if (host.onRecreated) host.onRecreated(ok);
+}
+
+// A creation step failed. While the parent window exists the browser is gone
+// and the program goes on without it. Once the window is gone (closed while
 // the browser started, its close dispatched before this completion), the
 // failure is only the consequence of that close (typically 0x80070578, an
 // invalid window handle): start-up was interrupted, as by the quit message.
-void creationFailed(webHost& host, const char* what, HRESULT hr) {
-    if (IsWindow(host.parent)) exitWith(what, hr);
-    host.interruption = std::string("browser start-up interrupted: the window was closed (") + what + hex8(hr) + ")";
+void creationFailed(webHost& host, creationStep step, HRESULT hr) {
+    const std::string message = creationFailedMessage(step, static_cast<uint32_t>(hr));
+    releaseBrowser(host);
+    if (!IsWindow(host.parent)) {
+        host.interruption = "browser start-up interrupted: the window was closed (" + message + ")";
+        return;
+    }
+    host.failed = true;
+    reportFailure(message);
+    if (host.recreating) finishRecreation(host, false);
+}
+
+// Starts the environment's creation; its completion arrives later through the
+// thread's messages. False when it was refused at once (reported).
+bool startCreation(webHost& host) {
+    environmentCompletedHandler* handler = new environmentCompletedHandler(onEnvironmentCompleted, host);
+    Error err;
+    const HRESULT hr = createEnvironment(host.userDataFolder.c_str(), handler, err);
+    handler->Release();
+    if (err) {
+        reportFailure("Error calling Webview2Loader: " + err.message);
+        return false;
+    }
+    if (FAILED(hr)) {
+        reportFailure("Result: " + hex8(hr));
+        return false;
+    }
+    return true;
+}
+
+// Adds one document script, counting its completion in the present batch.
+// A script the runtime refuses is logged and left out: the browser is more
+// use without it than not at all.
+void sendScript(webHost& host, const std::wstring& script) {
+    scriptBatch& batch = *host.pendingScripts;
+    scriptAddedHandler* handler = new scriptAddedHandler(onScriptAdded, batch);
+    const HRESULT hr = host.view->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler);
+    handler->Release();
+    if (FAILED(hr))
+        logScriptNotAdded(static_cast<uint32_t>(hr));
+    else
+        ++batch.pending;
+}
+
+// The host whose browser is to be created again; the timer that does it
+// carries no context of its own.
+webHost* hostToRecreate = nullptr;
+
+// The browser's process ended, so everything it handed out is dead: it is
+// given back and the browser created again in the same window, while the
+// program goes on. Runs from the thread's message dispatching, apart from the
+// event that reported the end, whose sender is released here.
+void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    webHost* host = hostToRecreate;
+    hostToRecreate = nullptr;
+    if (!host) return;
+    host->recreationDue = false;
+    releaseBrowser(*host);
+    host->pendingScripts->current = false;
+    if (host->pendingScripts->pending == 0) delete host->pendingScripts;
+    host->pendingScripts = new scriptBatch{*host};
+    if (!host->recreating) {
+        host->recreating = true;
+        host->recreationStart = std::chrono::steady_clock::now();
+    }
+    logRecreationStarted();
+    if (!startCreation(*host)) {
+        host->failed = true;
+        finishRecreation(*host, false);
+    }
+}
+
+// From the ProcessFailed event: nothing more reaches the dead browser, and a
+// thread timer (dispatched by any message loop, a message box's too) creates
+// it again once the event is over.
+void scheduleRecreation(webHost& host) {
+    host.live = false;
+    if (host.recreationDue) return;
+    host.recreationDue = true;
+    hostToRecreate = &host;
+    SetTimer(nullptr, 0, 0, recreateNow);
+}
+
+// Only the view that lives now speaks for the browser: a dead one's late
+// events are old news.
+void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    int kind = 0;
+    if (!args || sender != host.view || FAILED(args->get_ProcessFailedKind(&kind))) return;
+    switch (respondToProcessFailure(kind, monotonicNow(), host.pageFailures)) {
+    case failureResponse::recreate: scheduleRecreation(host); break;
+    case failureResponse::reload: host.view->Reload(); break;
+    case failureResponse::leaveErrorPage:
+    case failureResponse::nothing: break;
+    }
 }
 
 void onEnvironmentCompleted(webHost& host, HRESULT code, ICoreWebView2Environment* environment) {
     if (FAILED(code) || !environment)
-        return creationFailed(host, "Creating environment failed with ", FAILED(code) ? code : E_POINTER);
+        return creationFailed(host, creationStep::environment, FAILED(code) ? code : E_POINTER);
     environment->AddRef();
     host.environment = environment;
     controllerCompletedHandler* handler = new controllerCompletedHandler(onControllerCompleted, host);
     const HRESULT hr = environment->CreateCoreWebView2Controller(host.parent, handler);
     handler->Release();
-    if (FAILED(hr)) creationFailed(host, "Creating controller failed with ", hr);
+    if (FAILED(hr)) creationFailed(host, creationStep::controller, hr);
 }
 
 void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller* controller) {
     if (FAILED(code) || !controller)
-        return creationFailed(host, "Creating controller failed with ", FAILED(code) ? code : E_POINTER);
+        return creationFailed(host, creationStep::controller, FAILED(code) ? code : E_POINTER);
     controller->AddRef();
     host.controller = controller;
     ICoreWebView2* view = nullptr;
     const HRESULT hr = controller->get_CoreWebView2(&view);
-    if (FAILED(hr) || !view)
-        return creationFailed(host, "Creating controller failed with ", FAILED(hr) ? hr : E_POINTER);
+    if (FAILED(hr) || !view) return creationFailed(host, creationStep::controller, FAILED(hr) ? hr : E_POINTER);
     host.view = view;
 
     subscribe<webMessageHandler>(host, view, &ICoreWebView2::add_WebMessageReceived, onWebMessageReceived);
@@ -228,20 +375,37 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     subscribe<navigationStartingHandler>(host, view, &ICoreWebView2::add_NavigationStarting,
                                          onNavigationStartingEvent);
     subscribe<newWindowHandler>(host, view, &ICoreWebView2::add_NewWindowRequested, onNewWindowRequested);
+    subscribe<processFailedHandler>(host, view, &ICoreWebView2::add_ProcessFailed, onProcessFailed);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_GotFocus, onGotFocus);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_LostFocus, onLostFocus);
     host.ready = true;
+    if (!host.recreating) return;
+    // Created again: the same scripts as before; the program takes over once they are in place.
+    for (const std::wstring& script : host.scripts) sendScript(host, script);
+    if (host.pendingScripts->pending == 0) finishRecreation(host, true);
+}
+
+void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
+    if (FAILED(code)) logScriptNotAdded(static_cast<uint32_t>(code));
+    --batch.pending;
+    if (!batch.current) {
+        if (batch.pending == 0) delete &batch;
+        return;
+    }
+    webHost& host = batch.host;
+    if (batch.pending == 0 && host.recreating && host.ready) finishRecreation(host, true);
 }
 
 // Blocks in the thread's message queue, dispatching everything (the window
-// keeps working and the runtime's completions arrive this way) until the
-// controller is ready. The quit message means the window is gone, and so
-// does a creation step that failed after it.
-void waitUntilReady(const webHost& host) {
+// keeps working and the runtime's completions arrive this way) until `done`.
+// The quit message means the window is gone, and so does a creation step
+// that failed after it.
+template <class Condition>
+void dispatchUntil(const webHost& host, Condition done) {
     MSG m;
-    while (!host.ready) {
+    while (!done()) {
         if (!host.interruption.empty()) throw embedAborted{host.interruption};
         const BOOL got = GetMessageW(&m, nullptr, 0, 0);
         if (got == 0) throw embedAborted{"browser start-up interrupted: the window was closed"};
@@ -255,56 +419,57 @@ void waitUntilReady(const webHost& host) {
 
 webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMessage,
                     navigationCompletedCallback onNavigationCompleted,
-                    navigationStartingCallback onNavigationStarting) {
+                    navigationStartingCallback onNavigationStarting, recreatedCallback onRecreated) {
     webHost* host = new webHost;
     host->userDataFolder = widen(userDataFolder);
     host->onMessage = onMessage;
     host->onNavigationCompleted = onNavigationCompleted;
     host->onNavigationStarting = onNavigationStarting;
+    host->onRecreated = onRecreated;
+    host->scripts.push_back(widen(hostScript));
+    host->pendingScripts = new scriptBatch{*host};
     return host;
 }
 
 bool webHost::embed(HWND parentWindow) {
     parent = parentWindow;
-    environmentCompletedHandler* handler = new environmentCompletedHandler(onEnvironmentCompleted, *this);
-    Error err;
-    const HRESULT hr = createEnvironment(userDataFolder.c_str(), handler, err);
-    handler->Release();
-    if (err) {
-        writeStderr("Error calling Webview2Loader: " + err.message);
-        return false;
-    }
-    if (FAILED(hr)) {
-        writeStderr("Result: " + hex8(hr));
-        return false;
-    }
-    waitUntilReady(*this);
-    addScript(hostScript);
+    if (!startCreation(*this)) return false;
+    dispatchUntil(*this, [this] { return ready || failed; });
+    if (failed) return false;
+    for (const std::wstring& script : scripts) sendScript(*this, script);
+    return true;
+}
+
+bool webHost::waitForScripts() {
+    dispatchUntil(*this, [this] {
+        return failed || live || (!recreating && !recreationDue && pendingScripts->pending == 0);
+    });
+    if (failed) return false;
+    live = true;
     return true;
 }
 
 void webHost::addScript(const std::string& script) {
-    if (!view) return;
-    const std::wstring text = widen(script);
-    view->AddScriptToExecuteOnDocumentCreated(text.c_str(), nullptr);
+    scripts.push_back(widen(script));
+    if (ready) sendScript(*this, scripts.back());
 }
 
 void webHost::navigate(const std::string& url) {
-    if (!view) return;
+    if (!live) return;
     const std::wstring text = widen(url);
     view->Navigate(text.c_str());
 }
 
 void webHost::setVisible(bool visible) {
-    if (controller) controller->put_IsVisible(visible ? TRUE : FALSE);
+    if (live) controller->put_IsVisible(visible ? TRUE : FALSE);
 }
 
 void webHost::focusPage() {
-    if (controller) controller->MoveFocus(moveFocusReasonProgrammatic);
+    if (live) controller->MoveFocus(moveFocusReasonProgrammatic);
 }
 
 Error webHost::putBounds(const RECT& bounds) {
-    if (!controller) return Error::of("put_Bounds: the browser has no controller");
+    if (!live) return Error::of("put_Bounds: the browser is not running");
     const HRESULT hr = controller->put_Bounds(bounds);
     if (FAILED(hr)) return hresultError("put_Bounds", hr);
     return Error::none();
@@ -312,7 +477,7 @@ Error webHost::putBounds(const RECT& bounds) {
 
 Error webHost::getBounds(RECT& bounds, bool& have) {
     have = false;
-    if (!controller) return Error::of("get_Bounds: the browser has no controller");
+    if (!live) return Error::of("get_Bounds: the browser is not running");
     const HRESULT hr = controller->get_Bounds(&bounds);
     if (FAILED(hr)) return hresultError("get_Bounds", hr);
     have = true;
@@ -320,5 +485,5 @@ Error webHost::getBounds(RECT& bounds, bool& have) {
 }
 
 void webHost::notifyParentWindowPositionChanged() {
-    if (controller) controller->NotifyParentWindowPositionChanged();
+    if (live) controller->NotifyParentWindowPositionChanged();
 }

@@ -98,6 +98,12 @@ bool closeThenRelease(const App& app, HWND window, uint32_t environmentResult) {
     return control && command(control, standin::closeThenRelease, &request, sizeof request) == standin::commandDone;
 }
 
+std::optional<LRESULT> processFailure(const App& app, int kind) {
+    HWND control = controlWindow(app);
+    if (!control) return std::nullopt;
+    return command(control, standin::processFailure, &kind, sizeof kind);
+}
+
 bool clickTab(HANDLE process, HWND tabs, int index) {
     const auto item = tabItemRect(process, tabs, index);
     if (!item) return false;

@@ -48,6 +48,10 @@ bool releaseEnvironment(const e2e::App& app);
 // completion with `environmentResult`, so the program handles the close first.
 bool closeThenRelease(const e2e::App& app, HWND window, uint32_t environmentResult);
 
+// Raises ProcessFailed of `kind` on the browser, with what the stand-in does
+// for that kind (through the control window, which outlives the page area).
+std::optional<LRESULT> processFailure(const e2e::App& app, int kind);
+
 // Selects a tab as the user does, with a click on it: the tab control then
 // notifies the program itself (WM_NOTIFY is not carried across processes by Wine).
 bool clickTab(HANDLE process, HWND tabs, int index);

@@ -259,20 +259,22 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
                                        lines.begin() + creation.size() + controller.size()),
               controller);
 
-    // Once the controller is there: the view and the nine subscriptions, in any order...
+    // Once the controller is there: the view and the ten subscriptions, in any order...
     const ptrdiff_t firstScript = indexOf(lines, "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript));
     ASSERT_GT(firstScript, 0) << "the host's own script was never added";
     std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
     EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_GotFocus", "add_LostFocus",
                                                "add_NavigationCompleted", "add_NavigationStarting",
-                                               "add_NewWindowRequested",
-                                               "add_PermissionRequested", "add_WebMessageReceived",
+                                               "add_NewWindowRequested", "add_PermissionRequested",
+                                               "add_ProcessFailed", "add_WebMessageReceived",
                                                "add_WebResourceRequested", "get_CoreWebView2"}));
-    // ...then the two scripts, the page area, and only then the first navigation.
+    // ...then the two scripts, their completions, the page area, and only then the first navigation.
     const std::vector<std::string> afterReady = {
         "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
         "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText()),
+        "event ScriptCompleted 1",
+        "event ScriptCompleted 2",
         "put_Bounds 0 " + std::to_string(top) + " " + std::to_string(client.right) + " " +
             std::to_string(client.bottom),
         "put_IsVisible 1",
@@ -753,6 +755,12 @@ TEST_P(Refused, ReportsInABoxOverAUsableWindow) {
     const auto errors = stderrMessages(*app);
     ASSERT_EQ(errors.size(), 1u) << app->stderrText();
     EXPECT_EQ(errors[0].substr(0, c.stderrStart.size()), c.stderrStart) << errors[0];
+    // The host's line reaches the log too, just before embedding gives up.
+    const auto failed = std::find_if(log.begin(), log.end(),
+                                     [](const std::string& line) { return line.starts_with("embed: failed after "); });
+    ASSERT_NE(failed, log.begin());
+    ASSERT_NE(failed, log.end());
+    EXPECT_EQ(*(failed - 1), errors[0]);
 
     ASSERT_TRUE(pressButton(box->window));
     ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
@@ -772,30 +780,278 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"InstalledRuntimeWithoutItsClient", true, L"ready", "Error calling Webview2Loader: "}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-struct FailedCompletionCase {
-    const char* name;
-    const wchar_t* mode;
-    std::string stderrLine;
-};
+// A creation step that completes with a failure code while the window is
+// open (an unwritable data folder, a folder held by a closing instance, a
+// runtime updated underneath) is reported like a refusal at once.
+INSTANTIATE_TEST_SUITE_P(
+    FailedCompletion, Refused,
+    testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
+                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-class FailedCompletion : public BrowserRun, public testing::WithParamInterface<FailedCompletionCase> {};
+// ---- the first page and the document scripts -------------------------------------------------------
 
-TEST_P(FailedCompletion, EndsTheProcessWithStatusOne) {
-    const FailedCompletionCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_MODE", c.mode}}, true, false));
-    EXPECT_EQ(app->waitExit(), 1u);
-    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{c.stderrLine});
+// The runtime promises a document script only to navigations after its
+// completion: the first navigation waits for both, however late they come.
+TEST_F(BrowserRun, TheFirstNavigationWaitsForTheScriptsCompletions) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_SCRIPT_DELAY", L"1500"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome, 30s));
+    const auto lines = journal(*app);
+    const ptrdiff_t navigation = indexOf(lines, "Navigate " + googleHome);
+    const ptrdiff_t pageScript = indexOf(lines, "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText()));
+    ASSERT_GE(pageScript, 0);
+    for (const char* completion : {"event ScriptCompleted 1", "event ScriptCompleted 2"}) {
+        SCOPED_TRACE(completion);
+        const ptrdiff_t completed = indexOf(lines, completion);
+        ASSERT_GE(completed, 0);
+        EXPECT_GT(completed, pageScript);
+        EXPECT_LT(completed, navigation);
+    }
+    // The wait is part of getting ready: the browser is shown once the scripts are in place.
+    EXPECT_LT(indexOf(lines, "event ScriptCompleted 2"), indexOf(lines, "put_IsVisible 1"));
+    waitForTitle(baseTitle);
+    closeNormally();
+}
+
+// The wait for the scripts is part of start-up: closing the window during it
+// interrupts start-up quietly, before any navigation.
+TEST_F(BrowserRun, ClosingWhileTheScriptsAreAddedEndsQuietly) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_SCRIPT_DELAY", L"60000"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(
+        *app, "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText())));
+    ASSERT_TRUE(closeWindow(mainWnd));
+    EXPECT_EQ(app->waitExit(), 0u) << "stderr:\n" << app->stderrText();
     const auto log = logOf(*app);
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "main window shown");
-    EXPECT_EQ(log.back(), "embed: starting browser (data folder " + utf8(app->dataDir()) + ")");
+    EXPECT_EQ(log[log.size() - 2], "window closed");
+    EXPECT_TRUE(log.back().starts_with("embed: panic: ")) << log.back();
+    EXPECT_NE(log.back().find("the window was closed"), std::string::npos) << log.back();
+    EXPECT_FALSE(has(log, "exit"));
+    EXPECT_EQ(countStartingWith(journal(*app), "Navigate "), 0u);
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{});
+}
+
+// A script the runtime does not take is logged and left out: the browser is
+// more use without it than not at all.
+TEST_F(BrowserRun, AScriptTheRuntimeRefusesIsLoggedAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_FAILING_SCRIPT", L"2"}}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    waitForTitle(baseTitle);
+    const auto log = logOf(*app);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "embed: a document script could not be added: 80004005"), 1);
+    EXPECT_EQ(countStartingWith(log, "embed: failed after "), 0u);
+    const auto lines = journal(*app);
+    const ptrdiff_t refused = indexOf(lines, "event ScriptCompleted 2 0x80004005");
+    ASSERT_GE(refused, 0);
+    EXPECT_LT(refused, indexOf(lines, "Navigate " + googleHome));
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    closeNormally();
+}
+
+// ---- failures after start-up -------------------------------------------------------------------------
+
+// Where `expected` first appears in `lines` in this order, from `from` on;
+// the first line missing, or "" when all are there.
+std::string missingInOrder(const std::vector<std::string>& lines, size_t from,
+                           const std::vector<std::string>& expected) {
+    size_t at = from;
+    for (const std::string& line : expected) {
+        const auto found = std::find(lines.begin() + std::min(at, lines.size()), lines.end(), line);
+        if (found == lines.end()) return line;
+        at = static_cast<size_t>(found - lines.begin()) + 1;
+    }
+    return "";
+}
+
+// The browser's process ends (ended in the task manager, a crash, an update):
+// the program creates the browser again, with the same steps as at start-up,
+// without blocking the window, and shows what the user chose meanwhile.
+TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
+    // The new environment waits for the test's word, and the scripts come late.
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"},
+                                    {L"QUORVAN_STANDIN_RECREATION", L"hold"},
+                                    {L"QUORVAN_STANDIN_SCRIPT_DELAY", L"300"}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome, 30s));
+    HWND oldPage = browser::pageWindow(mainWnd);
+    ASSERT_NE(oldPage, nullptr);
+    ASSERT_EQ(browser::command(oldPage, standin::completeNavigation), standin::commandDone);
+    waitForTitle(baseTitle);
+
+    const size_t before = journal(*app).size();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    EXPECT_FALSE(IsWindow(oldPage)) << "the dead browser's page area is gone";
+    const std::string folder = "folder=" + journalText(utf8(app->dataDir()));
+    ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return std::count(lines.begin() + before, lines.end(), "CreateCoreWebView2EnvironmentWithOptions " + folder) == 1;
+    }));
+
+    // Meanwhile the window works: a search, another tab and a new size.
+    ASSERT_TRUE(search(edit(), L"after the crash"));
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
+    ASSERT_TRUE(setClientSize(mainWnd, 700, 500));
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  after the crash  -  loading Bing...");
+    {
+        const auto now = journal(*app);
+        const std::vector<std::string> since(now.begin() + before, now.end());
+        EXPECT_EQ(countStartingWith(since, "Navigate "), 0u) << "nothing reaches a browser that is not there yet";
+        EXPECT_EQ(countStartingWith(since, "put_Bounds "), 0u);
+    }
+    EXPECT_EQ(countStartingWith(logOf(*app), "resize: PutBounds failed"), 0u);
+    ASSERT_TRUE(browser::releaseEnvironment(*app));
+
+    const std::string bing = "https://www.bing.com/search?q=after+the+crash";
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + bing, 30s));
+    const auto lines = journal(*app);
+    EXPECT_EQ(missingInOrder(lines, before,
+                             {"event ProcessFailed kind=0", "get_ProcessFailedKind", "Close",
+                              "CreateCoreWebView2EnvironmentWithOptions " + folder,
+                              "event EnvironmentCompleted 0x00000000", "CreateCoreWebView2Controller",
+                              "event ControllerCompleted 0x00000000"}),
+              "");
+    // The same set-up as at start-up: the view and every subscription, then
+    // the two scripts, their completions, the page area of the latest layout,
+    // visibility, and the selected tab's address.
+    const ptrdiff_t created = std::find(lines.begin() + before, lines.end(), "event ControllerCompleted 0x00000000") -
+                              lines.begin();
+    const ptrdiff_t firstScript =
+        std::find(lines.begin() + created, lines.end(), "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript)) -
+        lines.begin();
+    ASSERT_LT(firstScript, static_cast<ptrdiff_t>(lines.size()));
+    std::vector<std::string> setUp(lines.begin() + created + 1, lines.begin() + firstScript);
+    std::sort(setUp.begin(), setUp.end());
+    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
+                                               "add_NewWindowRequested", "add_PermissionRequested",
+                                               "add_ProcessFailed", "add_WebMessageReceived",
+                                               "add_WebResourceRequested", "get_CoreWebView2"}));
+    const std::vector<std::string> afterReady = {
+        "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
+        "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText()),
+        "event ScriptCompleted 1",
+        "event ScriptCompleted 2",
+        "put_Bounds 0 " + std::to_string(pageTop()) + " 700 500",
+        "put_IsVisible 1",
+        "get_Bounds",
+        "Navigate " + bing,
+    };
+    ASSERT_GE(lines.size(), firstScript + afterReady.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + firstScript, lines.begin() + firstScript + afterReady.size()),
+              afterReady);
+
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(IsWindowVisible(page));
+    EXPECT_EQ(utf8(windowText(page)), bing);
+    EXPECT_EQ(rectText(rectInParent(page)), rectText(RECT{0, pageTop(), 700, 500}));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  after the crash");
+
+    // The new browser is the program's: searches reach it.
+    ASSERT_TRUE(search(edit(), L"works"));
+    EXPECT_EQ(lastNavigation(*app), "Navigate https://www.bing.com/search?q=works");
+
+    const auto log = logOf(*app);
+    const ptrdiff_t exited = indexOf(log, "browser process exited: starting the browser again");
+    ASSERT_GE(exited, 0);
+    EXPECT_EQ(log[exited + 1], "embed: restarting browser");
+    EXPECT_EQ(countStartingWith(log, "embed: browser restarted after "), 1u);
+    EXPECT_EQ(countStartingWith(log, "resize: PutBounds failed"), 0u);
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    closeNormally();
+}
+
+// Creating the browser again can fail like the first creation: the same box,
+// once, over a window that stays usable.
+class RecreationFails : public BrowserRun, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
+    const RefusedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_RECREATION", c.mode}}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    waitForTitle(baseTitle);
+    ASSERT_TRUE(search(edit(), L"before"));
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+
+    const auto box = waitForMessageBox(app->pid());
+    ASSERT_TRUE(box) << "no box; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(box->caption, L"Quorvan v3");
+    EXPECT_EQ(box->text, browserFailedText);
+    EXPECT_EQ(box->owner, mainWnd);
+    EXPECT_EQ(messageBoxIcon(*app, box->window), "error");
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "no loading note is left behind";
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{c.stderrStart});
+    const auto log = logOf(*app);
+    const ptrdiff_t failed = indexOf(log, c.stderrStart);
+    ASSERT_GE(failed, 0);
+    ASSERT_LT(static_cast<size_t>(failed) + 1, log.size());
+    EXPECT_TRUE(log[failed + 1].starts_with("embed: restart failed after ")) << log[failed + 1];
+
+    ASSERT_TRUE(pressButton(box->window));
+    ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
+    const size_t before = journal(*app).size();
+    ASSERT_TRUE(search(edit(), L"usable"));
+    EXPECT_TRUE(has(logOf(*app), "show tab Google -> https://www.google.com/search?q=usable"));
+    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "as without a browser, the title is left alone";
+    ASSERT_TRUE(setClientSize(mainWnd, 640, 480));
+    const auto lines = journal(*app);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), std::vector<std::string>{})
+        << "nothing is asked of a browser that is gone";
+    EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
+    EXPECT_EQ(countStartingWith(logOf(*app), "resize: PutBounds failed"), 0u);
+    closeNormally();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Browser, FailedCompletion,
-    testing::Values(FailedCompletionCase{"Environment", L"env-fail", "Creating environment failed with 8007139f"},
-                    FailedCompletionCase{"Controller", L"controller-fail", "Creating controller failed with 80004004"}),
-    [](const testing::TestParamInfo<FailedCompletionCase>& info) { return std::string(info.param.name); });
+    Browser, RecreationFails,
+    testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
+                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A page whose renderer exits or hangs is reloaded from the runtime's error
+// page; one that keeps failing is left there after the third failure within
+// a minute, and a frame's renderer needs nothing.
+TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    const struct {
+        int kind;
+        bool reloaded;
+        std::string logged;
+    } failures[] = {
+        {1, true, "page renderer exited: reloading the page"},
+        {2, true, "page not responding: reloading the page"},
+        {3, false, "frame renderer exited: the page goes on"},
+        {1, false, "page renderer exited: 3 renderer failures within 1m0s, leaving the error page"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.kind);
+        const size_t logBefore = logOf(*app).size();
+        const size_t before = journal(*app).size();
+        ASSERT_EQ(browser::processFailure(*app, f.kind), standin::commandDone);
+        const auto log = logOf(*app);
+        EXPECT_EQ(std::vector<std::string>(log.begin() + logBefore, log.end()), std::vector<std::string>{f.logged});
+        const auto lines = journal(*app);
+        const std::vector<std::string> added(lines.begin() + before, lines.end());
+        std::vector<std::string> expected = {"event ProcessFailed kind=" + std::to_string(f.kind),
+                                             "get_ProcessFailedKind"};
+        if (f.reloaded) expected.push_back("Reload");
+        EXPECT_EQ(added, expected);
+        const std::string shown = utf8(windowText(page));
+        if (f.reloaded) {
+            EXPECT_EQ(shown, googleHome) << "the reload takes the error page away";
+            ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+        } else if (f.kind == 3) {
+            EXPECT_EQ(shown, googleHome);
+        } else {
+            EXPECT_EQ(shown.substr(0, 12), "error page: ");
+        }
+    }
+    EXPECT_EQ(windowText(mainWnd), baseTitle);
+    // The error page goes with the user's next page.
+    ASSERT_TRUE(search(edit(), L"next"));
+    EXPECT_EQ(utf8(windowText(page)), "https://www.google.com/search?q=next");
+    closeNormally();
+}
 
 // Closing the window while the browser starts interrupts the start-up: the
 // program ends with code 0 after "window closed" and the panic line, with no

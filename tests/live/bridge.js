@@ -26,6 +26,8 @@
 //   wheel <x> <y> <dx> <dy>
 //   key <down|up> <key> <modifiers>   a key by its DOM name ("Enter", "ArrowLeft")
 //   text <characters>              typed characters
+//   reload <id> <url>              reload the page (at <url>); <id> comes back in "completed"
+//   crash                          crash the page's renderer, as a renderer that dies does
 //   load <url>                     the benchmark's floor: load <url> in this page
 //                                  directly and answer "loaded <milliseconds>"
 // Modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
@@ -42,6 +44,7 @@
 //   completed <id> <success 0|1> <error>     a top-level navigation ended; <id> 0 for
 //                                  one the page started; <error> is Chromium's error text or -
 //   newwindow <url>                the page tried to open a window it did not handle
+//   crashed                        the page's renderer is gone (Chromium shows its crash page)
 //   frame <width> <height> <bytes> followed by that many bytes of PNG: the rendered page
 //   loaded <milliseconds>          from the call to the page's load event, for "load"
 
@@ -131,19 +134,16 @@ async function serveView(browser, socket, log) {
     if (!socket.destroyed) socket.write(line + '\n');
   };
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Runtime.enable');
-  await cdp.send('Runtime.addBinding', { name: '__quorvanBridgePost' });
-  cdp.on('Runtime.bindingCalled', ({ name, payload }) => {
-    if (name !== '__quorvanBridgePost') return;
-    try {
-      const [source, isString, text] = JSON.parse(payload);
-      if (!source.startsWith('chrome-error:')) send('message', isString ? 1 : 0, source, text);
-    } catch { /* not ours */ }
-  });
-  await page.addInitScript(webviewScript);
-  const navigationStarts = await watchNavigationStarts(cdp, send);
+  // The page of the view. Playwright gives a page up for good once its
+  // renderer has crashed, so a reload after a crash continues in a new page
+  // of the same context, set up as the first was (openPage).
+  let page = null;
+  let cdp = null;
+  let opening = false;     // a page of ours is being opened: not a window the page opened
+  let crashed = false;     // the page's renderer is gone; the next reload opens a new page
+  const scripts = [];      // every document script, for a page that replaces a crashed one
+  let viewport = { width: 800, height: 600 };
+  let navigationStarts = null;  // the page's own navigation starts, from each page the view has
 
   let closed = false;
   let visible = false;
@@ -159,43 +159,76 @@ async function serveView(browser, socket, log) {
   let committed = null;
   const isTopNavigation = (request) => request.isNavigationRequest() && request.frame() === page.mainFrame();
   const onErrorPage = () => page.url().startsWith('chrome-error:');
-  page.on('request', (request) => {
-    if (!isTopNavigation(request)) return;
-    const from = request.redirectedFrom();
-    if (from) {
-      if (requestIds.has(from)) requestIds.set(request, requestIds.get(from));
-    } else if (waiting.some((w) => w.url === request.url())) {
-      const match = waiting.findIndex((w) => w.url === request.url());
-      for (const replaced of waiting.splice(0, match)) send('completed', replaced.id, 0, 'net::ERR_ABORTED');
-      requestIds.set(request, waiting.shift().id);
-    } else if (!onErrorPage()) {
-      // Chromium's error page retries its address by itself; the runtime reports no such attempts.
-      requestIds.set(request, 0);
+  async function openPage() {
+    opening = true;
+    try {
+      page = await context.newPage();
+    } finally {
+      opening = false;
     }
-  });
-  page.on('response', (response) => {
-    if (!isTopNavigation(response.request()) || !requestIds.has(response.request())) return;
-    if (committed) send('completed', committed.id, 0, 'net::ERR_ABORTED');
-    committed = { id: requestIds.get(response.request()) };
-  });
-  page.on('requestfailed', (request) => {
-    if (!isTopNavigation(request) || !requestIds.has(request)) return;
-    send('completed', requestIds.get(request), 0, request.failure()?.errorText || 'net::ERR_FAILED');
-    requestIds.delete(request);
-  });
-  page.on('load', () => {
-    if (onErrorPage()) return;
-    send('completed', committed ? committed.id : 0, 1, '-');
-    committed = null;
-    dirty();
-  });
-  page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame() && !frame.url().startsWith('chrome-error:')) send('source', frame.url());
-  });
+    crashed = false;
+    await page.setViewportSize(viewport);
+    cdp = await context.newCDPSession(page);
+    await cdp.send('Runtime.enable');
+    await cdp.send('Runtime.addBinding', { name: '__quorvanBridgePost' });
+    cdp.on('Runtime.bindingCalled', ({ name, payload }) => {
+      if (name !== '__quorvanBridgePost') return;
+      try {
+        const [source, isString, text] = JSON.parse(payload);
+        if (!source.startsWith('chrome-error:')) send('message', isString ? 1 : 0, source, text);
+      } catch { /* not ours */ }
+    });
+    await page.addInitScript(webviewScript);
+    for (const script of scripts) await page.addInitScript(script);
+    navigationStarts = await watchNavigationStarts(cdp, send);
+    listenToPage(page);
+  }
+  // What the page reports, from each page the view has.
+  function listenToPage(page) {
+    page.on('request', (request) => {
+      if (!isTopNavigation(request)) return;
+      const from = request.redirectedFrom();
+      if (from) {
+        if (requestIds.has(from)) requestIds.set(request, requestIds.get(from));
+      } else if (waiting.some((w) => w.url === request.url())) {
+        const match = waiting.findIndex((w) => w.url === request.url());
+        for (const replaced of waiting.splice(0, match)) send('completed', replaced.id, 0, 'net::ERR_ABORTED');
+        requestIds.set(request, waiting.shift().id);
+      } else if (!onErrorPage()) {
+        // Chromium's error page retries its address by itself; the runtime reports no such attempts.
+        requestIds.set(request, 0);
+      }
+    });
+    page.on('response', (response) => {
+      if (!isTopNavigation(response.request()) || !requestIds.has(response.request())) return;
+      if (committed) send('completed', committed.id, 0, 'net::ERR_ABORTED');
+      committed = { id: requestIds.get(response.request()) };
+    });
+    page.on('requestfailed', (request) => {
+      if (!isTopNavigation(request) || !requestIds.has(request)) return;
+      send('completed', requestIds.get(request), 0, request.failure()?.errorText || 'net::ERR_FAILED');
+      requestIds.delete(request);
+    });
+    page.on('load', () => {
+      if (onErrorPage()) return;
+      send('completed', committed ? committed.id : 0, 1, '-');
+      committed = null;
+      dirty();
+    });
+    page.on('crash', () => {
+      crashed = true;
+      send('crashed');
+    });
+    page.on('framenavigated', (frame) => {
+      if (frame === page.mainFrame() && !frame.url().startsWith('chrome-error:')) send('source', frame.url());
+    });
+  }
+  await openPage();
+
   // Windows the page opened itself (Ctrl or middle click, forms aimed at a new
   // window): the host decides what becomes of them, so the page is dropped here.
   context.on('page', async (opened) => {
-    if (opened === page) return;
+    if (opened === page || opening) return;
     let url = opened.url();
     // A tab opened in the background (middle click) may have sent its first
     // request before it was reported, so its address can also come from the
@@ -266,7 +299,10 @@ async function serveView(browser, socket, log) {
   const mouseButtons = { left: 'left', middle: 'middle', right: 'right', none: 'none' };
   const mouseTypes = { down: 'mousePressed', up: 'mouseReleased', move: 'mouseMoved' };
   const commands = {
-    script: (text) => page.addInitScript(text),
+    script: (text) => {
+      scripts.push(text);
+      return page.addInitScript(text);
+    },
     navigate: (id, url) => {
       let normal = url;
       try { normal = new URL(url).href; } catch { /* Chromium will say what it makes of it */ }
@@ -280,6 +316,24 @@ async function serveView(browser, socket, log) {
         send('completed', entry.id, 0, /net::ERR_[A-Z_]+/.exec(e.message)?.[0] || 'net::ERR_INVALID_URL');
       });
     },
+    // A reload is a navigation of the page's own address under the command's id.
+    reload: (id, url) => {
+      let normal = url;
+      try { normal = new URL(url).href; } catch { /* as Chromium has it */ }
+      const entry = { id: Number(id), url: normal };
+      waiting.push(entry);
+      const reloaded = crashed
+        ? page.close().catch(() => {}).then(openPage).then(() => page.goto(url, { waitUntil: 'commit', timeout: 0 }))
+        : page.reload({ waitUntil: 'commit', timeout: 0 });
+      reloaded.catch((e) => {
+        const at = waiting.indexOf(entry);
+        if (at < 0) return;
+        waiting.splice(at, 1);
+        send('completed', entry.id, 0, /net::ERR_[A-Z_]+/.exec(e.message)?.[0] || 'net::ERR_FAILED');
+      });
+    },
+    // Not awaited: the renderer goes before it could answer.
+    crash: () => { cdp.send('Page.crash').catch(() => {}); },
     post: (text) => {
       outbox.push(text);
       deliver();
@@ -290,7 +344,8 @@ async function serveView(browser, socket, log) {
       resizing = true;
       try {
         await pictureTaken;
-        await page.setViewportSize({ width: Math.max(1, Number(width)), height: Math.max(1, Number(height)) });
+        viewport = { width: Math.max(1, Number(width)), height: Math.max(1, Number(height)) };
+        await page.setViewportSize(viewport);
       } finally {
         resizing = false;
         dirty();

@@ -155,6 +155,26 @@ TEST_F(LivePages, AddressesOnTheEnginesOwnSitesAreRememberedOthersAreNot) {
         EXPECT_FALSE(line.rfind("page url (", 0) == 0 && line.find("example.org") != line.npos) << line;
 }
 
+// Chromium's own crash of the tab is a renderer exit: the program reloads the
+// tab, and the real page comes back with the page script reporting from it.
+TEST_F(LivePages, ACrashedTabIsReloadedAndThePageComesBack) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("crash me"));
+    const std::string address = "https://www.google.com/search?q=crash+me";
+    const size_t before = log().size();
+    const size_t reloadsBefore = linesStartingWith(journal(*app), "Reload").size();
+    ASSERT_EQ(browser::processFailure(*app, 1), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine("page renderer exited: reloading the page", before));
+    EXPECT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return linesStartingWith(lines, "Reload").size() == reloadsBefore + 1;
+    }));
+    EXPECT_TRUE(waitForLogLine(pageUrlLine(0, address), before));
+    EXPECT_TRUE(waitForLogMatch(resultsInfo("crash me", "www.google.com", pageSize().cx, pageSize().cy), before));
+    EXPECT_EQ(lastNavigation(), "Navigate " + address) << "reloaded, not navigated elsewhere";
+    EXPECT_TRUE(e2e::waitFor([&] { return e2e::windowText(window.main) == e2e::baseTitle + L"  |  crash me"; }))
+        << e2e::utf8(e2e::windowText(window.main));
+}
+
 // An engine's own site is decided on the host's registrable domain, so a
 // look-alike host, one that merely begins with the engine's name, is not
 // remembered, and the tab still comes back to the engine's own page.

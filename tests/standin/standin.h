@@ -79,6 +79,19 @@ LRESULT acceleratorCommand(const void* data, DWORD size);
 LRESULT closeThenReleaseCommand(const void* data, DWORD size);
 // The references to the view that are not the stand-in's own queued work.
 LONG viewReferences(viewObject* view);
+// Raises ProcessFailed of `kind` on the view; for a renderer's exit or hang
+// the page area shows the error page until Reload.
+void viewProcessFailed(viewObject* view, int kind);
+// The browser process exited: the view fails every call from now on.
+void viewExited(viewObject* view);
+// A test's processFailure command.
+LRESULT processFailureCommand(const void* data, DWORD size);
+
+// Objects of an exited browser, which the host must release for good: each is
+// recorded when its browser exits and forgotten when it goes.
+void recordExited(const void* object, const char* name);
+// True (and forgotten) when `object` belonged to an exited browser.
+bool forgetExited(const void* object);
 
 // ---- What the host must give back (standin_accounting.cpp) ----
 
@@ -92,6 +105,7 @@ void handedOut(void* memory, const std::wstring& text);
 void reportLeftovers();
 void checkHandlersAtExit();
 void checkReferencesAtExit();
+void checkExitedAtExit();
 // Watches the creation of the program's main window on the calling thread
 // (once): journals its creation style and where its children are when it is
 // first visible; with QUORVAN_STANDIN_MAIN_WINDOW=refuse, refuses it instead.
@@ -119,5 +133,8 @@ void bridgeAddScript(const wchar_t* script);
 void bridgePostMessage(const wchar_t* text);
 void bridgeBounds(int width, int height);
 void bridgeVisible(bool visible);
+void bridgeReload(UINT64 id, const std::wstring& uri);
+// Crashes the page's renderer; the bridge reports the crash back.
+void bridgeCrash();
 // The page area's painting and input in chromium mode; false leaves the message to the page window.
 bool chromiumPageMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -93,4 +93,5 @@ void reportLeftovers() {
     ReleaseSRWLockExclusive(&lock);
     checkHandlersAtExit();
     checkReferencesAtExit();
+    checkExitedAtExit();
 }

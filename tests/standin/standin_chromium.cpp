@@ -105,6 +105,8 @@ void bridgeAddScript(const wchar_t* script) { sendLine({"script", narrow(script)
 void bridgePostMessage(const wchar_t* text) { sendLine({"post", narrow(text)}); }
 void bridgeBounds(int width, int height) { sendLine({"bounds", std::to_string(width), std::to_string(height)}); }
 void bridgeVisible(bool visible) { sendLine({"visible", visible ? "1" : "0"}); }
+void bridgeReload(UINT64 id, const std::wstring& uri) { sendLine({"reload", std::to_string(id), narrow(uri.c_str())}); }
+void bridgeCrash() { sendLine({"crash"}); }
 
 // ---- Pictures of the page ----
 
@@ -221,6 +223,8 @@ static void handleLine(const std::string& line) {
         bool success = f[2] == "1";
         viewNavigationCompleted(currentView, strtoull(f[1].c_str(), nullptr, 10), success,
                                 success ? 0 : webErrorStatus(f[3]));
+    } else if (name == "crashed" && f.size() == 1) {
+        viewProcessFailed(currentView, processFailedKindRenderProcessExited);
     } else if (name == "newwindow" && f.size() == 2) {
         std::wstring uri = widen(f[1]);
         if (!viewNewWindowRequested(currentView, uri)) openPopup(uri);

@@ -2,14 +2,36 @@
 // plays out in each mode.
 #include <windows.h>
 
+#include <map>
+
 #include "standin_com.h"
 
-// Long-lived runtime objects are kept by the host for its whole life; their
-// final release is worth a line in the journal.
+// Objects of an exited browser not yet released, with their names.
+static std::map<const void*, const char*> exitedObjects;
+// Set once a browser process has exited: creations after it follow QUORVAN_STANDIN_RECREATION.
+static bool browserExited = false;
+
+void recordExited(const void* object, const char* name) { exitedObjects[object] = name; }
+
+bool forgetExited(const void* object) { return exitedObjects.erase(object) > 0; }
+
+void checkExitedAtExit() {
+    for (const auto& [object, name] : exitedObjects)
+        journal(std::string("fault ") + name + " of an exited browser never released");
+}
+
+// Long-lived runtime objects are kept by the host for as long as their
+// browser lives; their final release before that is worth a line in the
+// journal. Those of an exited browser go quietly.
 template <class Derived>
 void releasedForGood(Derived* object, const char* name) {
-    journal(std::string("fault ") + name + " released");
+    if (!forgetExited(object)) journal(std::string("fault ") + name + " released");
     delete object;
+}
+
+// Whether creation after an exited browser is set to fail at `step`.
+static bool recreationFails(const wchar_t* step) {
+    return browserExited && setting(standin::recreationVariable) == step;
 }
 
 struct acceleratorArgs final
@@ -48,8 +70,19 @@ static controllerObject* currentController = nullptr;
 struct environmentObject final
     : comObject<environmentObject, ICoreWebView2Environment, IID_ICoreWebView2Environment> {
     handlerList newBrowserVersionAvailable;
+    bool exited = false;  // its browser process has ended
+    int controllers = 0;  // controllers of it that exist
 
-    void lastRelease() { releasedForGood(this, "environment"); }
+    // An environment none of whose controllers exists (creation failed, or the
+    // browser exited) is the host's to let go.
+    void lastRelease() {
+        if (controllers == 0) {
+            forgetExited(this);
+            delete this;
+            return;
+        }
+        releasedForGood(this, "environment");
+    }
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
@@ -62,6 +95,10 @@ struct environmentObject final
     }
     HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
         journal("get_BrowserVersionString");
+        if (exited) {
+            if (version) *version = nullptr;
+            return static_cast<HRESULT>(standin::exitedBrowserCode);
+        }
         return outString(runtimeVersion(), version);
     }
     HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
@@ -89,10 +126,12 @@ struct controllerObject final
     controllerObject(environmentObject* env, HWND parentWnd, HWND pageWnd)
         : environment(env), view(newView(pageWnd)), page(pageWnd), parent(parentWnd) {
         environment->AddRef();
+        ++environment->controllers;
     }
     ~controllerObject() {
         if (currentController == this) currentController = nullptr;
         viewInterface(view)->Release();
+        --environment->controllers;
         environment->Release();
     }
     void lastRelease() { releasedForGood(this, "controller"); }
@@ -263,7 +302,8 @@ static void completeController(environmentObject* env, HWND parent,
                                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     HRESULT result = S_OK;
     controllerObject* controller = nullptr;
-    if (setting(standin::modeVariable) == standin::modeControllerFails) {
+    if (setting(standin::modeVariable) == standin::modeControllerFails ||
+        recreationFails(standin::recreationControllerFails)) {
         result = static_cast<HRESULT>(standin::controllerFailedCode);
     } else if (!IsWindow(parent)) {
         result = static_cast<HRESULT>(standin::invalidWindowCode);
@@ -283,6 +323,7 @@ static void completeController(environmentObject* env, HWND parent,
 HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     journal("CreateCoreWebView2Controller");
+    if (exited) return static_cast<HRESULT>(standin::exitedBrowserCode);
     if (!handler) return E_POINTER;
     if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     checkHandler(handler, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "ControllerCompleted");
@@ -301,7 +342,8 @@ static HRESULT heldEnvironmentResult = S_OK;
 
 static void completeEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     HRESULT failure = S_OK;
-    if (setting(standin::modeVariable) == standin::modeEnvironmentFails)
+    if (setting(standin::modeVariable) == standin::modeEnvironmentFails ||
+        recreationFails(standin::recreationEnvironmentFails))
         failure = static_cast<HRESULT>(standin::environmentFailedCode);
     else if (setting(standin::modeVariable) == standin::modeHold)
         failure = heldEnvironmentResult;
@@ -339,6 +381,13 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     if (mode.empty()) mode = standin::modeReady;
     UINT delay = 0;
     bool delayed = delayOf(mode, delay);
+    bool present = false;
+    const std::wstring recreation = setting(standin::recreationVariable, &present);
+    if (present && recreation != standin::recreationEnvironmentFails &&
+        recreation != standin::recreationControllerFails && recreation != standin::recreationHeld) {
+        journal("fault unknown recreation " + narrow(recreation.c_str()));
+        return E_INVALIDARG;
+    }
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
                  mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController ||
@@ -359,11 +408,45 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     auto complete = [handler] { completeEnvironment(handler); };
     if (delayed)
         after(delay, complete);
-    else if (mode == standin::modeHold)
+    else if (mode == standin::modeHold || (browserExited && recreation == standin::recreationHeld))
         hold(complete);
     else if (mode != standin::modeNever)
         post(complete);
     return S_OK;
+}
+
+// The browser process exits: ProcessFailed is raised on the view, after
+// which the environment, the controller and the view are dead and the page
+// area is gone, as the real runtime's are.
+static LRESULT browserProcessExits() {
+    controllerObject* controller = currentController;
+    if (!controller || chromiumMode()) return standin::commandNotApplicable;
+    browserExited = true;
+    controller->environment->exited = true;
+    recordExited(controller->environment, "environment");
+    recordExited(controller, "controller");
+    controller->closed = true;
+    currentController = nullptr;
+    viewObject* view = controller->view;
+    viewExited(view);
+    DestroyWindow(controller->page);
+    controller->page = nullptr;
+    viewProcessFailed(view, processFailedKindBrowserProcessExited);
+    return standin::commandDone;
+}
+
+LRESULT processFailureCommand(const void* data, DWORD size) {
+    int kind;
+    if (size != sizeof kind) return standin::commandNotApplicable;
+    memcpy(&kind, data, sizeof kind);
+    if (kind == processFailedKindBrowserProcessExited) return browserProcessExits();
+    if (!currentView) return standin::commandNotApplicable;
+    if (chromiumMode() && kind == processFailedKindRenderProcessExited) {
+        bridgeCrash();  // the page's crash comes back as the event
+        return standin::commandDone;
+    }
+    viewProcessFailed(currentView, kind);
+    return standin::commandDone;
 }
 
 LRESULT closeThenReleaseCommand(const void* data, DWORD size) {

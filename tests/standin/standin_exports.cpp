@@ -35,6 +35,16 @@
 //   QUORVAN_STANDIN_NAVIGATION auto (default): each Navigate completes successfully
 //                              through the queue | manual: navigations complete only
 //                              when a test asks (oldest first)
+//   QUORVAN_STANDIN_SCRIPT_DELAY <ms>: each document script's completion arrives that
+//                              long after AddScriptToExecuteOnDocumentCreated (default: at once)
+//   QUORVAN_STANDIN_FAILING_SCRIPT <id>: the document script with that id ("1" is
+//                              a view's first) is not added; its completion reports
+//                              0x80004005 ("event ScriptCompleted <id> 0x80004005")
+//   QUORVAN_STANDIN_RECREATION env-fail | controller-fail | hold: after a browser process
+//                              exit (command 30, kind 0), creating the browser again fails
+//                              at the environment (0x8007139f) or the controller
+//                              (0x80004004), or its environment completes only when a test
+//                              sends releaseEnvironment
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
 //   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)
 //                              cannot be created on the thread that first calls in
@@ -60,11 +70,12 @@
 // "event NavigationStarting user=1 redirected=0 <uri>" (raised, posted, for each
 // Navigate before its completion, and for the page's own navigations),
 // "event AcceleratorKeyPressed handled=0", "event GotFocus" and "event LostFocus" when the
-// page area gains or loses the keyboard focus, "event main window created style=0x02cf0000"
-// and "event main window visible children=<class> <left> <top> <right> <bottom>;..." for
-// the program's main window, the second at the first message it gets once visible (both
-// only when the loader's exports are used, which are called before the window exists);
-// in chromium mode also "event bridge
+// page area gains or loses the keyboard focus, "event ScriptCompleted <id>" when a document
+// script's completion arrives, "event ProcessFailed kind=<k>", "event main window created
+// style=0x02cf0000" and "event main window visible children=<class> <left> <top> <right>
+// <bottom>;..." for the program's main window, the second at the first message it gets once
+// visible (both only when the loader's exports are used, which are called before the window
+// exists); in chromium mode also "event bridge
 // connected", "event NewWindowRequested handled=0 <uri>" and "event picture
 // <width>x<height>" when a picture of the page arrives), and any misbehaviour it sees in
 // the host as "fault ..." lines: handlers whose QueryInterface or reference
@@ -72,8 +83,9 @@
 // released for good; and, at process exit, every string handed out that was
 // never freed with CoTaskMemFree, every handler of the host still registered
 // that the host did not release, and every runtime object the host holds
-// other than once. Each line is one WriteFile on a file shared for reading,
-// so a test can read it while the program runs.
+// other than once, and every object of an exited browser still held. Each
+// line is one WriteFile on a file shared for reading, so a test can read it
+// while the program runs.
 //
 // Page area: a child window of class QuorvanStandInPage of the controller's
 // parent, at the bounds given, shown while put_IsVisible(TRUE) holds; its
@@ -95,7 +107,7 @@
 //   8  deliver a web message read from a file (UTF-8 bytes) whose UTF-16LE path
 //      is the payload: for messages larger than Wine carries in one window message
 //   9  raise NewWindowRequested for the UTF-8 address in the payload
-//   10 hold mode: deliver the environment's completion now
+//   10 hold mode (or a held re-creation): deliver the environment's completion now
 //   11 hold mode: post WM_CLOSE to the window in the payload, then the
 //      environment's completion with the payload's result (closeThenReleaseRequest)
 //   12 the page reloads itself as often as the 4-byte payload says: each reload
@@ -103,6 +115,14 @@
 //   13 deliver a web message from the document whose address precedes the text
 //   20 raise NavigationStarting for a navigation the page starts itself:
 //      navigationStartRequest (IsUserInitiated, IsRedirected), then the UTF-8 address
+//   30 raise ProcessFailed with the 4-byte kind in the payload. 0: the browser
+//      process exits: the page area goes and the environment, controller and
+//      view fail every call with 0x8007139f, which the host must release; a new
+//      environment can be created. 1, 2: the page's renderer exits or hangs: the
+//      page area shows "error page: ..." until Reload, which navigates to the
+//      page's address again (chromium mode: 1 crashes the real page, and its crash
+//      raises the event). Other kinds: the event alone. Kind 0 does not apply in
+//      chromium mode.
 // The reply is 1 when done, 2 when there was nothing to act on.
 //
 // Everything runs on the thread that called the export (the program's UI

@@ -17,6 +17,9 @@ inline constexpr const wchar_t* modeVariable = L"QUORVAN_STANDIN_MODE";         
 inline constexpr const wchar_t* navigationVariable = L"QUORVAN_STANDIN_NAVIGATION";  // auto | manual
 inline constexpr const wchar_t* journalVariable = L"QUORVAN_STANDIN_JOURNAL";        // journal file path
 inline constexpr const wchar_t* mainWindowVariable = L"QUORVAN_STANDIN_MAIN_WINDOW";  // refuse: see below
+inline constexpr const wchar_t* scriptDelayVariable = L"QUORVAN_STANDIN_SCRIPT_DELAY";  // milliseconds
+inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATION";     // see below
+inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -35,6 +38,19 @@ inline constexpr const wchar_t* modeCloseBeforeController = L"close-before-contr
 // CBT hook), as when the system cannot create the program's main window.
 inline constexpr const wchar_t* refuseMainWindow = L"refuse";
 inline constexpr const wchar_t* mainClass = L"QuorvanMain";
+
+// QUORVAN_STANDIN_SCRIPT_DELAY=<ms>: each document script's completion arrives
+// that long after AddScriptToExecuteOnDocumentCreated, from a timer.
+// QUORVAN_STANDIN_FAILING_SCRIPT=<id>: the document script given that id (the
+// view's first is "1") is not added: its completion reports runtimeFailingCode.
+// QUORVAN_STANDIN_RECREATION: how creating the browser again after its
+// process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
+// the environment completes with environmentFailedCode; controller-fail: the
+// controller completes with controllerFailedCode; hold: the environment
+// completes when a test sends releaseEnvironment.
+inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
+inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
+inline constexpr const wchar_t* recreationHeld = L"hold";
 // The web view is a page of a real headless Chromium behind the bridge
 // (tests/live/bridge.js), whose port on 127.0.0.1 the harness sets in
 // QUORVAN_BRIDGE_PORT. Not a QUORVAN_STANDIN_* setting: a harness gives it
@@ -51,10 +67,14 @@ inline constexpr uint32_t refusedCode = 0x80070005;             // environment c
 inline constexpr uint32_t environmentFailedCode = 0x8007139F;   // environment completion failing
 inline constexpr uint32_t controllerFailedCode = 0x80004004;    // controller completion failing
 inline constexpr uint32_t invalidWindowCode = 0x80070578;       // creation on a window that no longer exists
+inline constexpr uint32_t exitedBrowserCode = 0x8007139F;       // any call on an object of an exited browser
 inline constexpr int failedNavigationStatus = 2;                // web error status of a failed navigation
 
 // The page area: a child window of the controller's parent showing the address.
 inline constexpr const wchar_t* pageClass = L"QuorvanStandInPage";
+// The page area's text while it shows the runtime's error page for a page
+// whose renderer exited or hangs; Reload shows the page again.
+inline constexpr const wchar_t* errorPagePrefix = L"error page: ";
 // A message-only window that carries the stand-in's deferred work; it takes
 // the same commands as the page window and exists from the first export call.
 inline constexpr const wchar_t* controlClass = L"QuorvanStandInControl";
@@ -86,6 +106,13 @@ enum command : uint32_t {
     startNavigation = 20,        // payload: navigationStartRequest, then the UTF-8 address; raises
                                  // NavigationStarting for a navigation the page starts itself
                                  // (the runtime raises it for every Navigate on its own)
+    processFailure = 30,         // payload: 4-byte ProcessFailed kind, raised on the view. 0: the browser
+                                 // process exits: the page area goes, and the environment, controller and
+                                 // view fail every call with exitedBrowserCode from then on, while a new
+                                 // environment can be created; 1, 2: the page's renderer exits or hangs:
+                                 // the page area shows an error page until Reload (chromium mode: 1
+                                 // crashes the real page, whose crash raises the event); 3 and more: only
+                                 // the event
 };
 
 struct navigationStartRequest {

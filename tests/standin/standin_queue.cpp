@@ -149,6 +149,7 @@ LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size) {
     }
     if (command == standin::closeThenRelease) return closeThenReleaseCommand(data, size);
     if (command == standin::pressAcceleratorKey) return acceleratorCommand(data, size);
+    if (command == standin::processFailure) return processFailureCommand(data, size);
     if (!currentView) return standin::commandNotApplicable;
     return viewCommand(currentView, command, data, size);
 }

@@ -183,6 +183,26 @@ struct navigationStartingArgs final
     }
 };
 
+// QUORVAN_STANDIN_SCRIPT_DELAY in milliseconds; 0 when unset or not a number.
+static UINT scriptDelay() {
+    const std::wstring text = setting(standin::scriptDelayVariable);
+    UINT ms = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9' || ms > 100000000) return 0;
+        ms = ms * 10 + static_cast<UINT>(c - L'0');
+    }
+    return ms;
+}
+
+struct processFailedArgs final
+    : eventArgs<processFailedArgs, ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
+    int kind = 0;
+
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* out) override {
+        return answer("get_ProcessFailedKind", out, kind);
+    }
+};
+
 struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
     HWND page;
     bool closed = false;
@@ -199,6 +219,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     explicit viewObject(HWND pageWnd) : page(pageWnd) {}
     void lastRelease() {
+        if (forgetExited(this)) {
+            delete this;
+            return;
+        }
         journal("fault web view released");
         if (currentView == this) currentView = nullptr;
         delete this;
@@ -206,9 +230,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
 
-    // Completes the oldest pending navigation; false when none is pending.
+    // Completes the oldest pending navigation; false when none is pending. A
+    // closed view raises nothing.
     bool finishNavigation(bool success) {
-        if (pending.empty()) return false;
+        if (closed || pending.empty()) return false;
         UINT64 id = pending.front();
         pending.pop_front();
         completeNavigation(id, success, success ? 0 : standin::failedNavigationStatus);
@@ -226,7 +251,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     // Raises NavigationStarting: for each Navigate (`id` its navigation,
     // user-initiated) and for navigations the page starts itself (id 0).
-    void startNavigation(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id) {
+    void raiseNavigationStarting(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id) {
         if (closed) return;
         auto* args = new navigationStartingArgs;
         args->uri = uri;
@@ -257,6 +282,46 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         }
     }
 
+    void raiseProcessFailed(int kind) {
+        if (kind == processFailedKindRenderProcessExited || kind == processFailedKindRenderProcessUnresponsive)
+            showAddress(page, std::wstring(standin::errorPagePrefix) +
+                                  (kind == processFailedKindRenderProcessExited ? L"the page's renderer exited"
+                                                                                : L"the page is not responding"));
+        auto* args = new processFailedArgs;
+        args->kind = kind;
+        journal("event ProcessFailed kind=" + std::to_string(kind));
+        raise<ICoreWebView2ProcessFailedEventHandler>(processFailed, this, args, "ProcessFailed");
+    }
+
+    // A navigation of `uri` begins: it completes through the queue unless
+    // navigations are completed on request, or the real page reports it.
+    void startNavigation(const std::wstring& uri, bool reload) {
+        pending.push_back(++lastNavigation);
+        // The runtime raises NavigationStarting after Navigate (or Reload) has
+        // returned and before the navigation completes, in every mode.
+        AddRef();
+        ++queuedCompletions;
+        post([this, id = lastNavigation, address = uri] {
+            --queuedCompletions;
+            raiseNavigationStarting(address, true, false, id);
+            Release();
+        });
+        if (chromiumMode()) {
+            if (reload)
+                bridgeReload(lastNavigation, uri);
+            else
+                bridgeNavigate(lastNavigation, uri.c_str());
+        } else if (setting(standin::navigationVariable) != L"manual") {
+            AddRef();
+            ++queuedCompletions;
+            post([this] {
+                --queuedCompletions;
+                finishNavigation(true);
+                Release();
+            });
+        }
+    }
+
     void requestPermission(std::wstring uri) {
         auto* args = new permissionArgs;
         args->uri = std::move(uri);
@@ -281,27 +346,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (!uri || !*uri) return E_INVALIDARG;
         source = uri;
         showAddress(page, source);
-        pending.push_back(++lastNavigation);
-        // The runtime raises NavigationStarting after Navigate has returned
-        // and before the navigation completes, in every mode.
-        AddRef();
-        ++queuedCompletions;
-        post([this, id = lastNavigation, address = std::wstring(uri)] {
-            --queuedCompletions;
-            startNavigation(address, true, false, id);
-            Release();
-        });
-        if (chromiumMode()) {
-            bridgeNavigate(lastNavigation, uri);
-        } else if (setting(standin::navigationVariable) != L"manual") {
-            AddRef();
-            ++queuedCompletions;
-            post([this] {
-                --queuedCompletions;
-                finishNavigation(true);
-                Release();
-            });
-        }
+        startNavigation(source, false);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return unsupported("NavigateToString"); }
@@ -374,7 +419,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                 EventRegistrationToken* token) override {
-        return addHandler(processFailed, "ProcessFailed", asUnknown(handler), nullptr, token);
+        return addHandler(processFailed, "ProcessFailed", handler, &IID_ICoreWebView2ProcessFailedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
         return removeHandler(processFailed, "ProcessFailed", token);
@@ -385,16 +430,27 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         if (closed) return ifOpen();
         if (!script) return E_INVALIDARG;
         std::wstring id = std::to_wstring(++lastScript);
-        scripts.emplace_back(id, script);
-        if (chromiumMode()) bridgeAddScript(script);
+        const HRESULT result =
+            setting(standin::failingScriptVariable) == id ? static_cast<HRESULT>(standin::runtimeFailingCode) : S_OK;
+        if (SUCCEEDED(result)) {
+            scripts.emplace_back(id, script);
+            if (chromiumMode()) bridgeAddScript(script);
+        }
         if (handler) {
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
             handler->AddRef();
-            post([handler, id] {
-                handler->Invoke(S_OK, id.c_str());
+            auto complete = [handler, id, result] {
+                journal("event ScriptCompleted " + narrow(id.c_str()) +
+                        (SUCCEEDED(result) ? "" : " " + hex(static_cast<uint32_t>(result))));
+                handler->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
                 handler->Release();
-            });
+            };
+            const UINT delay = scriptDelay();
+            if (delay > 0)
+                after(delay, complete);
+            else
+                post(complete);
         }
         return S_OK;
     }
@@ -410,7 +466,14 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*) override {
         return unsupported("CapturePreview");
     }
-    HRESULT STDMETHODCALLTYPE Reload() override { return unsupported("Reload"); }
+    // The page again, from its address: the error page goes.
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        journal("Reload");
+        if (closed) return ifOpen();
+        showAddress(page, source);
+        startNavigation(source, true);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
         journal("PostWebMessageAsJson " + journalText(json));
         return json ? ifOpen() : E_INVALIDARG;
@@ -532,6 +595,15 @@ LONG viewReferences(viewObject* view) {
     return view->refs - view->queuedCompletions;
 }
 
+void viewProcessFailed(viewObject* view, int kind) {
+    if (!view->closed || kind == processFailedKindBrowserProcessExited) view->raiseProcessFailed(kind);
+}
+
+void viewExited(viewObject* view) {
+    recordExited(view, "web view");
+    closeView(view);
+}
+
 void closeView(viewObject* view) {
     view->closed = true;
     view->page = nullptr;
@@ -563,7 +635,7 @@ void viewNavigationCompleted(viewObject* view, UINT64 id, bool success, int webE
 }
 
 void viewNavigationStarting(viewObject* view, const std::wstring& uri, bool userInitiated, bool redirected) {
-    view->startNavigation(uri, userInitiated, redirected, 0);
+    view->raiseNavigationStarting(uri, userInitiated, redirected, 0);
 }
 
 bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
@@ -621,7 +693,7 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
             standin::navigationStartRequest request;
             if (size < sizeof request) return standin::commandNotApplicable;
             memcpy(&request, bytes, sizeof request);
-            view->startNavigation(widen(std::string_view(bytes + sizeof request, size - sizeof request)),
+            view->raiseNavigationStarting(widen(std::string_view(bytes + sizeof request, size - sizeof request)),
                                   request.userInitiated != 0, request.redirected != 0, 0);
             return standin::commandDone;
         }

@@ -1,0 +1,65 @@
+// The browser's failures: the decisions and their log lines.
+#include "browser/browser_failure.h"
+
+#include <cstdio>
+
+#include "shell/log.h"
+
+namespace {
+
+std::string hexCode(uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(code));
+    return text;
+}
+
+}  // namespace
+
+std::string creationFailedMessage(creationStep step, uint32_t code) {
+    const char* what = step == creationStep::environment ? "environment" : "controller";
+    return std::string("Creating ") + what + " failed with " + hexCode(code);
+}
+
+bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
+    const int64_t windowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(window).count();
+    while (!recent_.empty() && nowNs - recent_.front() >= windowNs) recent_.pop_front();
+    recent_.push_back(nowNs);
+    if (recent_.size() < limit) return true;
+    // Given up on: the next failure after the window starts counting afresh.
+    recent_.clear();
+    return false;
+}
+
+failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailures& failures) {
+    switch (kind) {
+    case browserProcessExited:
+        logf("browser process exited: starting the browser again");
+        return failureResponse::recreate;
+    case renderProcessExited:
+    case renderProcessUnresponsive: {
+        const char* what = kind == renderProcessExited ? "page renderer exited" : "page not responding";
+        if (failures.reloadAfterFailureAt(nowNs)) {
+            logf("%s: reloading the page", what);
+            return failureResponse::reload;
+        }
+        logf("%s: %d renderer failures within %v, leaving the error page", what,
+             static_cast<int>(rendererFailures::limit),
+             std::chrono::nanoseconds(rendererFailures::window));
+        return failureResponse::leaveErrorPage;
+    }
+    case frameRenderProcessExited:
+        logf("frame renderer exited: the page goes on");
+        return failureResponse::nothing;
+    default:
+        logf("browser helper process failed (kind %d): nothing to do", kind);
+        return failureResponse::nothing;
+    }
+}
+
+void logRecreationStarted() { logf("embed: restarting browser"); }
+
+void logRecreated(std::chrono::nanoseconds took) { logf("embed: browser restarted after %v", took); }
+
+void logRecreationFailed(std::chrono::nanoseconds took) { logf("embed: restart failed after %v", took); }
+
+void logScriptNotAdded(uint32_t code) { logf("embed: a document script could not be added: %s", hexCode(code)); }
