@@ -1,17 +1,10 @@
 // The search's window-system half: reading the edit box, navigating, the title.
-#include <chrono>
-
 #include "app/app.h"
 #include "browser/webhost.h"
 #include "search/engines.h"
 #include "search/search.h"
+#include "shell/clock.h"
 #include "shell/log.h"
-
-static int64_t monotonicNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void doSearch() {
     switch (acceptSearch(getText(editWnd), monotonicNow())) {

@@ -13,6 +13,7 @@
 #include "browser/loader.h"
 #include "browser/web_message.h"
 #include "browser/webview2.h"
+#include "shell/clock.h"
 #include "shell/log.h"
 #include "shell/unicode.h"
 
@@ -209,12 +210,6 @@ void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.page
 
 std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-}
-
-int64_t monotonicNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Gives every runtime object of the browser back, after closing the

@@ -38,6 +38,13 @@ const std::wstring slowStartText =
 
 const char* const slowStartLine = "startup is taking longer than 45 seconds";
 
+// What the host asks of a new controller before its scripts, sorted: the view
+// and every subscription. The same at start-up and when the browser is created again.
+const std::vector<std::string> browserSetUp = {
+    "add_AcceleratorKeyPressed", "add_GotFocus",           "add_LostFocus",          "add_NavigationCompleted",
+    "add_NavigationStarting",    "add_NewWindowRequested", "add_PermissionRequested", "add_ProcessFailed",
+    "add_WebMessageReceived",    "add_WebResourceRequested", "get_CoreWebView2"};
+
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -264,11 +271,7 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
     ASSERT_GT(firstScript, 0) << "the host's own script was never added";
     std::vector<std::string> setUp(lines.begin() + creation.size() + controller.size(), lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
-    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_GotFocus", "add_LostFocus",
-                                               "add_NavigationCompleted", "add_NavigationStarting",
-                                               "add_NewWindowRequested", "add_PermissionRequested",
-                                               "add_ProcessFailed", "add_WebMessageReceived",
-                                               "add_WebResourceRequested", "get_CoreWebView2"}));
+    EXPECT_EQ(setUp, browserSetUp);
     // ...then the two scripts, their completions, the page area, and only then the first navigation.
     const std::vector<std::string> afterReady = {
         "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
@@ -782,11 +785,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A creation step that completes with a failure code while the window is
 // open (an unwritable data folder, a folder held by a closing instance, a
-// runtime updated underneath) is reported like a refusal at once.
-INSTANTIATE_TEST_SUITE_P(
-    FailedCompletion, Refused,
+// runtime updated underneath) is reported like a refusal at once; so is one
+// when the browser is created again after its process ended.
+const auto failedCompletions =
     testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
-                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"}),
+                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"});
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedCompletion, Refused, failedCompletions,
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // ---- the first page and the document scripts -------------------------------------------------------
@@ -919,10 +925,7 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
     ASSERT_LT(firstScript, static_cast<ptrdiff_t>(lines.size()));
     std::vector<std::string> setUp(lines.begin() + created + 1, lines.begin() + firstScript);
     std::sort(setUp.begin(), setUp.end());
-    EXPECT_EQ(setUp, (std::vector<std::string>{"add_AcceleratorKeyPressed", "add_NavigationCompleted",
-                                               "add_NewWindowRequested", "add_PermissionRequested",
-                                               "add_ProcessFailed", "add_WebMessageReceived",
-                                               "add_WebResourceRequested", "get_CoreWebView2"}));
+    EXPECT_EQ(setUp, browserSetUp);
     const std::vector<std::string> afterReady = {
         "AddScriptToExecuteOnDocumentCreated " + journalText(hostScript),
         "AddScriptToExecuteOnDocumentCreated " + journalText(pageScriptText()),
@@ -1001,9 +1004,7 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Browser, RecreationFails,
-    testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
-                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"}),
+    Browser, RecreationFails, failedCompletions,
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // A page whose renderer exits or hangs is reloaded from the runtime's error
@@ -1030,11 +1031,17 @@ TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
         ASSERT_EQ(browser::processFailure(*app, f.kind), standin::commandDone);
         const auto log = logOf(*app);
         EXPECT_EQ(std::vector<std::string>(log.begin() + logBefore, log.end()), std::vector<std::string>{f.logged});
-        const auto lines = journal(*app);
-        const std::vector<std::string> added(lines.begin() + before, lines.end());
         std::vector<std::string> expected = {"event ProcessFailed kind=" + std::to_string(f.kind),
                                              "get_ProcessFailedKind"};
-        if (f.reloaded) expected.push_back("Reload");
+        if (f.reloaded) {
+            // A reload is a navigation: the runtime announces it after Reload has returned.
+            expected.push_back("Reload");
+            expected.push_back(browser::navigationStartingLine(googleHome, true));
+            EXPECT_TRUE(browser::waitForJournal(
+                *app, [&](const std::vector<std::string>& l) { return l.size() >= before + expected.size(); }));
+        }
+        const auto lines = journal(*app);
+        const std::vector<std::string> added(lines.begin() + before, lines.end());
         EXPECT_EQ(added, expected);
         const std::string shown = utf8(windowText(page));
         if (f.reloaded) {
