@@ -22,11 +22,15 @@ std::string creationFailedMessage(creationStep step, uint32_t code) {
 
 bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
     const int64_t windowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(window).count();
-    while (!recent_.empty() && nowNs - recent_.front() >= windowNs) recent_.pop_front();
-    recent_.push_back(nowNs);
-    if (recent_.size() < limit) return true;
+    size_t kept = 0;
+    for (size_t i = 0; i < count_; ++i) {
+        if (nowNs - recent_[i] < windowNs) recent_[kept++] = recent_[i];
+    }
+    count_ = kept;
+    recent_[count_++] = nowNs;
+    if (count_ < limit) return true;
     // Given up on: the next failure after the window starts counting afresh.
-    recent_.clear();
+    count_ = 0;
     return false;
 }
 

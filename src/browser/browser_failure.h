@@ -5,9 +5,10 @@
 // interfaces, so that every front end makes them alike.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 // The creation step whose completion reported a failure.
@@ -46,7 +47,10 @@ public:
     bool reloadAfterFailureAt(int64_t nowNs);
 
 private:
-    std::deque<int64_t> recent_;  // the failures within the window, oldest first
+    // The failures within the window, oldest first: fewer than `limit` between
+    // calls, since reaching it starts the count afresh.
+    std::array<int64_t, limit> recent_{};
+    size_t count_ = 0;
 };
 
 // Decides what to do about a ProcessFailed event of `kind` at `nowNs` and
