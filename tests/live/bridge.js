@@ -322,8 +322,13 @@ async function serveView(browser, socket, log) {
       try { normal = new URL(url).href; } catch { /* as Chromium has it */ }
       const entry = { id: Number(id), url: normal };
       waiting.push(entry);
+      // The crashed page goes only once its successor is open: a browser left
+      // with no page at all may end itself.
+      const replaced = page;
       const reloaded = crashed
-        ? page.close().catch(() => {}).then(openPage).then(() => page.goto(url, { waitUntil: 'commit', timeout: 0 }))
+        ? openPage()
+          .then(() => replaced.close().catch(() => {}))
+          .then(() => page.goto(url, { waitUntil: 'commit', timeout: 0 }))
         : page.reload({ waitUntil: 'commit', timeout: 0 });
       reloaded.catch((e) => {
         const at = waiting.indexOf(entry);
