@@ -162,6 +162,7 @@ static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lPa
 // out, gives itself away here).
 static HWND watchedMainWindow = nullptr;
 static bool mainWindowSeenVisible = false;
+static HHOOK mainWindowWatch = nullptr;
 
 static std::string childPlaces(HWND parent) {
     std::string places;
@@ -191,13 +192,19 @@ static LRESULT CALLBACK watchMainWindowHook(int code, WPARAM wParam, LPARAM lPar
         } else if (call->hwnd == watchedMainWindow && IsWindowVisible(call->hwnd)) {
             mainWindowSeenVisible = true;
             journal("event main window visible children=" + childPlaces(call->hwnd));
+            // Nothing more to see: every message after this one goes straight to its window.
+            UnhookWindowsHookEx(mainWindowWatch);
+            mainWindowWatch = nullptr;
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Only a run with a journal has anyone to tell; the others keep their messages unhooked.
 static void watchMainWindow() {
-    if (!SetWindowsHookExW(WH_CALLWNDPROC, watchMainWindowHook, nullptr, GetCurrentThreadId()))
+    if (setting(standin::journalVariable).empty()) return;
+    mainWindowWatch = SetWindowsHookExW(WH_CALLWNDPROC, watchMainWindowHook, nullptr, GetCurrentThreadId());
+    if (!mainWindowWatch)
         journal("fault stand-in could not watch window creation: error " + std::to_string(GetLastError()));
 }
 
