@@ -10,15 +10,12 @@
 #include "browser/web_message.h"
 #include "browser/webhost.h"
 #include "search/search.h"
+#include "shell/clock.h"
 #include "shell/log.h"
 
 webHost* browser = nullptr;
 
 namespace {
-
-std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-}
 
 // Runs for every completed navigation, failed ones too. Until start-up has
 // ended the title is start-up's; after the window is gone there is none.

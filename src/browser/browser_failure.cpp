@@ -5,15 +5,11 @@
 
 #include "shell/log.h"
 
-namespace {
-
 std::string hexCode(uint32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(code));
     return text;
 }
-
-}  // namespace
 
 std::string creationFailedMessage(creationStep step, uint32_t code) {
     const char* what = step == creationStep::environment ? "environment" : "controller";

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string>
 
+// A failure code as the host writes it: at least eight lower-case hex digits.
+std::string hexCode(uint32_t code);
+
 // The creation step whose completion reported a failure.
 enum class creationStep { environment, controller };
 

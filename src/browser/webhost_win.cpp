@@ -51,13 +51,6 @@ void writeStderr(const std::string& text) {
     WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// At least eight lower-case hex digits.
-std::string hex8(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hr));
-    return text;
-}
-
 Error hresultError(const char* call, HRESULT hr) {
     char text[64];
     std::snprintf(text, sizeof text, "%s returned HRESULT 0x%X", call, static_cast<unsigned>(hr));
@@ -76,7 +69,7 @@ void reportFailure(const std::string& text) {
 struct comApartment {
     comApartment() {
         const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(hr)) writeStderr("Warning: CoInitializeEx call failed: E=" + hex8(hr));
+        if (FAILED(hr)) writeStderr("Warning: CoInitializeEx call failed: E=" + hexCode(static_cast<uint32_t>(hr)));
     }
 };
 const comApartment apartment;
@@ -208,10 +201,6 @@ void onAcceleratorKeyPressed(webHost&, ICoreWebView2Controller*, ICoreWebView2Ac
 void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
 void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
 
-std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-}
-
 // Gives every runtime object of the browser back, after closing the
 // controller, so that the runtime can let a dead browser go.
 void releaseBrowser(webHost& host) {
@@ -268,7 +257,7 @@ bool startCreation(webHost& host) {
         return false;
     }
     if (FAILED(hr)) {
-        reportFailure("Result: " + hex8(hr));
+        reportFailure("Result: " + hexCode(static_cast<uint32_t>(hr)));
         return false;
     }
     return true;
