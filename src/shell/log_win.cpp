@@ -88,11 +88,6 @@ static decltype(&ShellExecuteExW) shellExecuteEx() {
 // the failure goes to the log instead.
 void openLogFile() {
     if (logPath.empty()) return;
-    auto open = shellExecuteEx();
-    if (!open) {
-        logf("view log file: notepad.exe could not be started: %v", Error::of("shell32.dll could not be loaded"));
-        return;
-    }
     const std::wstring parameters = wideText(logPath);
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;
@@ -101,7 +96,10 @@ void openLogFile() {
     run.lpFile = L"notepad.exe";
     run.lpParameters = parameters.c_str();
     run.nShow = SW_SHOW;
-    if (!open(&run))
-        logf("view log file: notepad.exe could not be started: %v",
-             Error::of("ShellExecuteExW failed with error " + std::to_string(GetLastError())));
+    Error failure = Error::none();
+    if (auto open = shellExecuteEx(); !open)
+        failure = Error::of("shell32.dll could not be loaded");
+    else if (!open(&run))
+        failure = Error::of("ShellExecuteExW failed with error " + std::to_string(GetLastError()));
+    if (failure) logf("view log file: notepad.exe could not be started: %v", failure);
 }
