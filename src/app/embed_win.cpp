@@ -54,6 +54,8 @@ void onBrowserRecreated(bool ok) {
 
 bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
+    host->onPageKey = onPageKey;
+    host->onPageFocusLeaving = onPageFocusLeaving;
     logf("embed: starting browser (data folder %s)", folder);
     const auto start = std::chrono::steady_clock::now();
     auto failed = [&] {
