@@ -306,7 +306,7 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
     EXPECT_EQ(browser::command(page, standin::pressAcceleratorKey, &key, sizeof key), standin::commandDone);
     const auto answers = journal(*app);
     EXPECT_TRUE(has(answers, "event PermissionRequested state=0"));
-    EXPECT_TRUE(has(answers, "event AcceleratorKeyPressed handled=0"));
+    EXPECT_TRUE(has(answers, "event AcceleratorKeyPressed key=70 kind=0 handled=0"));
 
     // The watchdog has nothing to say once the browser is ready: a late timer
     // message shows nothing. The About command posted after it proves it was handled.
