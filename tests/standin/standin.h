@@ -75,10 +75,10 @@ void closeView(viewObject* view);
 void pageFocusChanged(bool got);
 // Whether a controller is open, whose handlers the page's events go to.
 bool controllerOpen();
-// The open controller and its handlers of one of the page's keyboard events;
-// false when no controller is open.
 struct handlerList;
 enum class keyboardEvent { acceleratorKeyPressed, moveFocusRequested };
+// The open controller and its handlers of one of the page's keyboard events;
+// false when no controller is open.
 bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers);
 // Hold mode: posts the window's close, then releases the environment's completion.
 LRESULT closeThenReleaseCommand(const void* data, DWORD size);
