@@ -127,6 +127,9 @@ bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // MoveFocus's part in the page: its first element (next), its last
 // (previous), or the one it had (programmatic).
 void pageMoveFocus(HWND page, int reason);
+// Chromium mode: Tab (next) or Shift+Tab (previous) took the focus out of the
+// real page, which raises MoveFocusRequested; the page keeps no focused element.
+void pageFocusLeft(int reason);
 // A test's pressAcceleratorKey: raises AcceleratorKeyPressed for a key down.
 LRESULT acceleratorCommand(const void* data, DWORD size);
 // A test's requestMoveFocus: raises MoveFocusRequested with its reason.
