@@ -113,7 +113,8 @@
 // numbered from 1, and keeps which has the focus (none in a new page area).
 // MoveFocus(1) puts the focus on the first, MoveFocus(2) on the last,
 // MoveFocus(0) leaves the element it had; each journals "event page element
-// <n>" (MoveFocus(0) only when an element has it). A plain Tab (WM_KEYDOWN
+// <n>" (MoveFocus(0) only when an element has it); another reason is answered
+// E_INVALIDARG. A plain Tab (WM_KEYDOWN
 // VK_TAB without Ctrl or Alt) moves to the next element, with Shift to the
 // previous one (from none: the first, or the last); past the last (before the
 // first) it raises MoveFocusRequested with reason 1 (2) instead, and when no
