@@ -1,9 +1,9 @@
 // Real keys typed into the stand-in's page area, in the real program under
 // Wine: which keys the runtime offers the host (AcceleratorKeyPressed), Tab
 // through the page's elements and out of it (MoveFocusRequested), and the
-// element the page keeps when the program puts the focus back. The program
-// handles none of these events yet, so every answer is handled=0 and every
-// key goes on as it did before.
+// element the page keeps when the program puts the focus back. The keys here
+// are the page's: the program leaves them alone (handled=0) and they go on to
+// the page. What the program does with its own keys is window_keys_test's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,20 +108,20 @@ TEST_P(PageChords, AreOfferedToTheHostWhenTheyAreAccelerators) {
 INSTANTIATE_TEST_SUITE_P(
     PageKeys, PageChords,
     testing::Values(
-        // Ctrl held: GetKeyState in the program sees it, so L is an accelerator.
-        ChordCase{"CtrlL", {VK_CONTROL, 'L'}, {offered(17, 0), offered(76, 0), offered(76, 1), offered(17, 1)}},
+        // Ctrl held: GetKeyState in the program sees it, so F is an accelerator.
+        ChordCase{"CtrlF", {VK_CONTROL, 'F'}, {offered(17, 0), offered(70, 0), offered(70, 1), offered(17, 1)}},
         // A letter types a character: the page keeps it to itself.
         ChordCase{"PlainLetter", {'L'}, {}},
         ChordCase{"ShiftLetter", {VK_SHIFT, 'L'}, {offered(16, 0), offered(16, 1)}},
         // Keys that make no character are offered alone too.
-        ChordCase{"F6", {VK_F6}, {offered(117, 0), offered(117, 1)}},
-        ChordCase{"CtrlPageDown", {VK_CONTROL, VK_NEXT},
-                  {offered(17, 0), offered(34, 0), offered(34, 1), offered(17, 1)}},
-        ChordCase{"CtrlShiftTab", {VK_CONTROL, VK_SHIFT, VK_TAB},
-                  {offered(17, 0), offered(16, 0), offered(9, 0), offered(9, 1), offered(16, 1), offered(17, 1)}},
+        ChordCase{"F5", {VK_F5}, {offered(116, 0), offered(116, 1)}},
+        ChordCase{"ShiftPageDown", {VK_SHIFT, VK_NEXT},
+                  {offered(16, 0), offered(34, 0), offered(34, 1), offered(16, 1)}},
+        ChordCase{"CtrlShiftL", {VK_CONTROL, VK_SHIFT, 'L'},
+                  {offered(17, 0), offered(16, 0), offered(76, 0), offered(76, 1), offered(16, 1), offered(17, 1)}},
         // Alt held: system keys (WM_SYSKEYDOWN); Alt released after another
         // key is a plain key up (WM_KEYUP), as the system sends it.
-        ChordCase{"AltD", {VK_MENU, 'D'}, {offered(18, 2), offered(68, 2), offered(68, 3), offered(18, 1)}}),
+        ChordCase{"AltLeft", {VK_MENU, VK_LEFT}, {offered(18, 2), offered(37, 2), offered(37, 3), offered(18, 1)}}),
     [](const testing::TestParamInfo<ChordCase>& info) { return std::string(info.param.name); });
 
 // Alt with a letter that the host leaves alone goes on to the window's menu:
@@ -150,28 +150,21 @@ TEST_F(PageKeys, RealKeysTypeIntoTheEditBox) {
     EXPECT_TRUE(waitFor([&] { return windowText(w.edit) == L"Qw"; })) << utf8(windowText(w.edit));
 }
 
-// Tab moves through the page's three elements; past the last the host is
-// asked to take the focus, and as it does not, the focus wraps to the first
-// and stays in the page. Shift+Tab does the same backwards.
-TEST_F(PageKeys, TabLeavesThePageOnlyWhenTheHostTakesTheFocus) {
+// Tab and Shift+Tab move through the page's three elements, the page's own
+// keys: the program is not offered them. (Running out of elements hands the
+// focus to the program: window_keys_test.)
+TEST_F(PageKeys, TabMovesThroughThePagesElements) {
     size_t from = journal(*app).size();
     ASSERT_TRUE(pressChord({VK_TAB}));
     ASSERT_TRUE(pressChord({VK_TAB}));
-    ASSERT_TRUE(pressChord({VK_TAB}));
     ASSERT_TRUE(press({VK_TAB}));
-    EXPECT_EQ(linesSince(from), (std::vector<std::string>{element(1), element(2), element(3),
-                                                          "event MoveFocusRequested reason=1 handled=0", element(1)}));
-    EXPECT_EQ(focused(), page);
-
-    from = journal(*app).size();
-    ASSERT_TRUE(press({VK_SHIFT, VK_TAB}));
-    EXPECT_EQ(linesSince(from), (std::vector<std::string>{offered(16, 0), "event MoveFocusRequested reason=2 handled=0",
-                                                          element(3), offered(16, 1)}));
+    EXPECT_EQ(linesSince(from), (std::vector<std::string>{element(1), element(2), element(3)}));
     EXPECT_EQ(focused(), page);
 
     from = journal(*app).size();
     ASSERT_TRUE(press({VK_SHIFT, VK_TAB}));
     EXPECT_EQ(linesSince(from), (std::vector<std::string>{offered(16, 0), element(2), offered(16, 1)}));
+    EXPECT_EQ(focused(), page);
 }
 
 // The program gives the page its focus back with MoveFocus(0) when the window
@@ -191,12 +184,22 @@ TEST_F(PageKeys, MoveFocusBackKeepsThePagesElement) {
     EXPECT_EQ(lines, std::vector<std::string>(lines.size(), element(2)));
 }
 
-// The test's own MoveFocusRequested, for tests that need no real keys.
+// The test's own MoveFocusRequested, without real keys: the program takes
+// the focus on in the window, after the page (the search box) or before it
+// (the tab strip), and the page's element stays as it was.
 TEST_F(PageKeys, MoveFocusRequestOnCommand) {
-    for (int reason : {1, 2}) {
-        EXPECT_EQ(browser::command(page, standin::requestMoveFocus, &reason, sizeof reason), standin::commandDone);
+    struct row {
+        int reason;
+        HWND MainWindow::*target;
+    };
+    for (const row r : {row{1, &MainWindow::edit}, row{2, &MainWindow::tabs}}) {
+        ASSERT_TRUE(clickAt(page, POINT{10, 10}));
+        ASSERT_TRUE(waitFor([&] { return focused() == page; }));
+        EXPECT_EQ(browser::command(page, standin::requestMoveFocus, &r.reason, sizeof r.reason), standin::commandDone);
         EXPECT_TRUE(browser::waitForJournalLine(
-            *app, "event MoveFocusRequested reason=" + std::to_string(reason) + " handled=0"));
+            *app, "event MoveFocusRequested reason=" + std::to_string(r.reason) + " handled=1"));
+        EXPECT_TRUE(waitFor([&] { return focused() == w.*r.target; }))
+            << "reason " << r.reason << ": the focus is on " << utf8(className(focused()));
     }
     const int programmatic = 0;
     EXPECT_EQ(browser::command(page, standin::requestMoveFocus, &programmatic, sizeof programmatic),
