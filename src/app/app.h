@@ -11,6 +11,8 @@
 #include "shell/ui_win.h"
 
 struct webHost;
+enum class focusPlace;
+enum class pageEntry;
 
 extern std::string dataDir;
 extern HWND labelWnd, editWnd, searchBtn, tabWnd;
@@ -38,9 +40,22 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HMENU buildMenu();
 void showAbout();
 
+// The places that hold the keyboard focus (focus_win).
+focusPlace placeOf(HWND window);
+void focusOn(focusPlace place, pageEntry entry);
+
+// The program's keys (keys_win): the button's and the tab strip's procedure,
+// the edit box's share of them, and the page's keys and its focus handed back.
+LRESULT CALLBACK controlKeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR);
+bool onControlKey(HWND control, UINT msg, WPARAM wParam);
+bool onPageKey(unsigned virtualKey);
+void onPageFocusLeaving(bool next);
+
 // The search's window half (search_win).
 void doSearch();
 void showTab();
+// The engine at `index` is selected: what a click on its tab does.
+void selectEngine(int index);
 void updateTitle(bool loading);
 
 // Putting the browser into the page area (embed_win).

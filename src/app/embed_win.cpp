@@ -52,6 +52,8 @@ void onBrowserRecreated(bool ok) {
 
 bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
+    host->onPageKey = onPageKey;
+    host->onPageFocusLeaving = onPageFocusLeaving;
     logEmbedStarting(folder);
     const auto start = std::chrono::steady_clock::now();
     auto failed = [&] {

@@ -92,6 +92,7 @@ static bool createMainWindow() {
     setFont();
     origEditProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc)));
+    for (HWND control : {searchBtn, tabWnd}) SetWindowSubclass(control, controlKeysProc, 0, 0);
     layout();
     ShowWindow(mainWnd, SW_SHOW);
     UpdateWindow(mainWnd);

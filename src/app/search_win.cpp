@@ -23,6 +23,11 @@ void showTab() {
     if (startupDone) updateTitle(true);
 }
 
+void selectEngine(int index) {
+    currentTab = index;
+    showTab();
+}
+
 void updateTitle(bool loading) {
     SetWindowTextW(mainWnd, wideText(titleText(loading)).c_str());
 }
