@@ -68,10 +68,15 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     const std::u16string units = utf8ToUtf16(uri);
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
-        const bool user = host.programLoad || (host.decidedByGesture && host.decidedURI == uri);
+        // The view still has the old address when the page itself starts a
+        // load; the engine has just asked about the new one.
+        const bool user = host.programLoad || host.decidedByGesture;
+        const std::u16string target = host.programLoad || host.decidedURI.empty() ? units : utf8ToUtf16(host.decidedURI);
         host.programLoad = false;
+        host.decidedURI.clear();
+        host.decidedByGesture = false;
         host.documentURI.clear();
-        host.onNavigationStarting(units.c_str(), user, false);
+        host.onNavigationStarting(target.c_str(), user, false);
         break;
     }
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true); break;
