@@ -2,8 +2,9 @@
 # Starts the Linux program on a virtual display with a data folder of its own
 # and checks its start-up: the log in the XDG state folder with the start-up
 # lines in order, the first page loaded (or failed, without a network), a web
-# process that crashes loaded again up to the renderer failures' limit, and
-# File > Exit from the keyboard ending it with "window closed", "exit" and
+# process that crashes loaded again up to the renderer failures' limit, Help >
+# View log file (the desktop's editor for plain text given the log; without
+# one, a log line that says so), and File > Exit from the keyboard ending it with "window closed", "exit" and
 # code 0. Run twice: with XDG_STATE_HOME set, and with a relative one, which
 # the XDG rules ignore (the log then goes under $HOME/.local/state).
 #
@@ -69,13 +70,41 @@ crash_web_process() {
   [[ $(count "${expected[0]}") == 2 ]] || fail "reloaded other than twice"
 }
 
+# A text editor of the test's own, the desktop's default for plain text in
+# runs with $work/apps: it writes down the file it was given.
+mkdir -p "$work/apps/applications" "$work/config"
+cat >"$work/apps/editor.sh" <<EDITOR
+#!/bin/sh
+printf '%s\n' "\$1" >"$work/edited"
+EDITOR
+chmod +x "$work/apps/editor.sh"
+cat >"$work/apps/applications/quorvan-test-editor.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Test editor
+Exec=$work/apps/editor.sh %f
+MimeType=text/plain;
+DESKTOP
+printf '[Default Applications]\ntext/plain=quorvan-test-editor.desktop\n' >"$work/config/mimeapps.list"
+
+# Help > View log file from the keyboard.
+view_log_file() {
+  xdotool mousemove --window "$window" 300 42 click 1
+  xdotool key alt+h
+  sleep 0.3
+  xdotool key v
+}
+
 # One run: $1 is XDG_STATE_HOME, $2 the folder the log must be in, $3 1 to
-# end the web process on the way.
+# end the web process on the way and have the test's editor, 0 for a
+# desktop with no application for plain text.
 run_once() {
-  local state=$1 folder=$2 crash=${3:-0}
+  local state=$1 folder=$2 crash=${3:-0} data_home=$work/empty
+  ((crash)) && data_home=$work/apps
   log=$folder/quorvan.log
-  (cd "$work" && HOME=$work/home XDG_STATE_HOME=$state XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data \
-    XDG_CONFIG_HOME=$work/config http_proxy= https_proxy= "$program" >"$work/stderr" 2>&1) &
+  (cd "$work" && HOME=$work/home XDG_STATE_HOME=$state XDG_CACHE_HOME=$work/cache \
+    XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$data_home XDG_DATA_DIRS=$work/empty \
+    http_proxy= https_proxy= "$program" >"$work/stderr" 2>&1) &
   pid=$!
   wait_for 60 has_line "navigation completed" || fail "no page loaded within 60 s (state $state)"
 
@@ -99,10 +128,18 @@ run_once() {
   [[ $(grep -c $'\r$' "$log") == $(wc -l <"$log") ]] || fail "a line does not end in CR LF"
 
   ((crash)) && crash_web_process
-  # No window manager: a click gives the window the keyboard, then Alt+F, X.
-  local window
+  # No window manager: a click gives the window the keyboard.
   window=$(xdotool search --pid "$pid" --name '^Quorvan v3' | head -1)
   [[ -n $window ]] || fail "no main window"
+  view_log_file
+  if ((crash)); then
+    wait_for 20 test -s "$work/edited" || fail "View log file did not start the text editor"
+    [[ $(cat "$work/edited") == "$log" ]] || fail "the editor was given $(cat "$work/edited"), not $log"
+  else
+    wait_for 20 has_line "view log file: the text editor could not be started: no application is set for text/plain" ||
+      fail "no line that says why the log could not be shown"
+  fi
+  # Then Alt+F, X.
   xdotool mousemove --window "$window" 300 42 click 1
   xdotool key alt+f
   sleep 0.3
