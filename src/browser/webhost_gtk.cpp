@@ -126,6 +126,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         openInPageArea(host, action);
         return TRUE;
     }
+    // The engine's error page is not asked about: a navigation that is comes
+    // in its place.
+    host.errorPageDue = false;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     host.decidedURI = uri ? uri : "";
