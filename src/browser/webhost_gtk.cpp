@@ -50,6 +50,22 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     deliverMessage(host, stringProperty(value, "message"), stringProperty(value, "source"));
 }
 
+// The page script's history wrappers see only its own world's history, so an
+// address that the page changes without a load (history.pushState and
+// replaceState, a fragment) is reported here, where the engine says it: at
+// once, or, while the page is still loading (when the view's address may
+// also be that of a load about to start), once it has loaded.
+void reportChangedAddress(gtkWebHost& host, WebKitWebView* view) {
+    const std::string uri = viewURI(view);
+    if (host.documentURI.empty() || uri == host.documentURI) return;
+    host.documentURI = uri;
+    deliverMessage(host, "quorvan-url:" + uri, uri);
+}
+
+void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(view)) reportChangedAddress(*static_cast<gtkWebHost*>(data), view);
+}
+
 // A top-level load starts: the program's own and those a user's gesture
 // started are the user's; what the page does by itself (a script, a refresh)
 // is not. A server's redirect belongs to the load already started.
@@ -81,7 +97,10 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     }
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true); break;
     case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
-    case WEBKIT_LOAD_FINISHED: host.onNavigationCompleted(); break;
+    case WEBKIT_LOAD_FINISHED:
+        reportChangedAddress(host, view);
+        host.onNavigationCompleted();
+        break;
     }
 }
 
@@ -96,16 +115,6 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gp
     return FALSE;
 }
 
-// The page script's history wrappers see only its own world's history, so an
-// address that the page changes without a load (history.pushState and
-// replaceState, a fragment) is reported here, where the engine says it.
-void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
-    const std::string uri = viewURI(view);
-    if (host.documentURI.empty() || webkit_web_view_is_loading(view) || uri == host.documentURI) return;
-    host.documentURI = uri;
-    deliverMessage(host, "quorvan-url:" + uri, uri);
-}
 
 // A window the page opens is shown in the page area, by the same rule as on
 // Windows; the page never gets a second view.

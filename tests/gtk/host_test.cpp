@@ -1,9 +1,9 @@
 // The WebKitGTK host against pages served on 127.0.0.1: the page script's
 // channel from its isolated world (reports at creation and after load, each
 // with the document's own address, and nothing of it visible to the page's
-// scripts), an address that the page changes by history.pushState, a page
-// that forwards the browser by itself, and a load that fails, which
-// completes once, its error page unseen.
+// scripts), an address that the page changes by history.pushState (after its
+// load and during it), a page that forwards the browser by itself, and a load
+// that fails, which completes once, its error page unseen.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +67,8 @@ std::string pageFor(const std::string& path) {
     if (path == "/push")
         return "<title>push</title><script>addEventListener('load', function () { setTimeout(function () {"
                " history.pushState({}, '', '/pushed?a=1'); }, 900); });</script>";
+    if (path == "/early")
+        return "<title>early</title><script>history.pushState({}, '', '/pushed-early');</script>";
     if (path == "/forward")
         return "<title>fwd</title><script>setTimeout(function () { location.replace('/landed'); }, 50);</script>";
     return "<title>plain</title><p>plain</p>";
@@ -148,6 +150,16 @@ TEST_F(HostTest, AnAddressChangedByPushStateIsReported) {
     load("/push");
     const std::string pushed = address("/pushed?a=1");
     ASSERT_TRUE(waitFor([&] { return hasMessage("quorvan-url:" + pushed + " <- " + pushed); }));
+    EXPECT_EQ(starts.size(), 1u) << "no load for a pushed address";
+}
+
+// While the page loads, the view's address may also be a load's that is
+// about to start; a pushed one is reported once the page has loaded.
+TEST_F(HostTest, AnAddressPushedWhileThePageLoadsIsReportedOnceLoaded) {
+    load("/early");
+    const std::string url = address("/early"), pushed = address("/pushed-early");
+    EXPECT_TRUE(hasMessage("quorvan-url:" + url + " <- " + url));
+    EXPECT_TRUE(hasMessage("quorvan-url:" + pushed + " <- " + pushed));
     EXPECT_EQ(starts.size(), 1u) << "no load for a pushed address";
 }
 
