@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/program.h"
 #include "shell/ui_win.h"
 
 struct webHost;
@@ -17,8 +18,6 @@ extern std::string dataDir;
 extern HWND labelWnd, editWnd, searchBtn, tabWnd;
 extern HFONT uiFont;
 extern WNDPROC origEditProc;
-extern bool startupDone;
-extern bool windowClosed;
 extern webHost* browser;  // the one web view host, null until embedding has succeeded
 
 inline constexpr int idSearch = 1001;
@@ -30,7 +29,6 @@ inline constexpr int idExit = 2002;
 inline constexpr int idViewLog = 2003;
 inline constexpr UINT_PTR startupTimer = 1;
 
-inline constexpr const char* appCaption = "Quorvan v3";
 inline constexpr const char* mainClassName = "QuorvanMain";
 // The runtime's download page, as the vendor writes it.
 inline constexpr const char* runtimeDownloadURL = "https://developer.microsoft.com/microsoft-edge/webview2/";

@@ -12,8 +12,7 @@
 #include "shell/log.h"
 
 static void onDestroy() {
-    windowClosed = true;
-    logf("window closed");
+    mainWindowDestroyed();
     PostQuitMessage(0);
 }
 
@@ -83,8 +82,7 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
 static void onTimer(HWND hwnd, WPARAM id) {
     if (id != startupTimer) return;
     KillTimer(hwnd, startupTimer);
-    if (startupDone || windowClosed) return;
-    logf("startup is taking longer than 45 seconds");
+    if (!startupWatchdogWarns()) return;
     msgBox(appCaption,
            std::string("The browser engine is taking longer than expected to start.\n\n"
                        "Please wait a little longer. If the page area stays blank, install or repair the\n"
