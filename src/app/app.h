@@ -7,16 +7,17 @@
 
 #include <string>
 
+#include "app/program.h"
 #include "shell/ui_win.h"
 
 struct webHost;
+enum class focusPlace;
+enum class pageEntry;
 
 extern std::string dataDir;
 extern HWND labelWnd, editWnd, searchBtn, tabWnd;
 extern HFONT uiFont;
 extern WNDPROC origEditProc;
-extern bool startupDone;
-extern bool windowClosed;
 extern webHost* browser;  // the one web view host, null until embedding has succeeded
 
 inline constexpr int idSearch = 1001;
@@ -28,7 +29,6 @@ inline constexpr int idExit = 2002;
 inline constexpr int idViewLog = 2003;
 inline constexpr UINT_PTR startupTimer = 1;
 
-inline constexpr const char* appCaption = "Quorvan v3";
 inline constexpr const char* mainClassName = "QuorvanMain";
 // The runtime's download page, as the vendor writes it.
 inline constexpr const char* runtimeDownloadURL = "https://developer.microsoft.com/microsoft-edge/webview2/";
@@ -40,9 +40,22 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HMENU buildMenu();
 void showAbout();
 
+// The places that hold the keyboard focus (focus_win).
+focusPlace placeOf(HWND window);
+void focusOn(focusPlace place, pageEntry entry);
+
+// The program's keys (keys_win): the button's and the tab strip's procedure,
+// the edit box's share of them, and the page's keys and its focus handed back.
+LRESULT CALLBACK controlKeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR);
+bool onControlKey(HWND control, UINT msg, WPARAM wParam);
+bool onPageKey(unsigned virtualKey);
+void onPageFocusLeaving(bool next);
+
 // The search's window half (search_win).
 void doSearch();
 void showTab();
+// The engine at `index` is selected: what a click on its tab does.
+void selectEngine(int index);
 void updateTitle(bool loading);
 
 // Putting the browser into the page area (embed_win).

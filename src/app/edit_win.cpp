@@ -1,10 +1,12 @@
 // The search box's procedure: Enter searches once per key press and never
-// reaches the edit control; Ctrl+A selects the whole text.
+// reaches the edit control; Ctrl+A selects the whole text; the program's own
+// keys (keys_win) work here as everywhere.
 #include "app/app.h"
 
 static constexpr LPARAM keyWasDown = 0x40000000;
 
 LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (onControlKey(hwnd, message, wParam)) return 0;
     if (message == WM_KEYDOWN && wParam == VK_RETURN) {
         if (!(lParam & keyWasDown)) doSearch();
         return 0;

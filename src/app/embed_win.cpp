@@ -20,8 +20,7 @@ namespace {
 // Runs for every completed navigation, failed ones too. Until start-up has
 // ended the title is start-up's; after the window is gone there is none.
 void onNavigationCompleted() {
-    logf("navigation completed");
-    if (startupDone && !windowClosed) updateTitle(false);
+    if (navigationCompleted()) updateTitle(false);
 }
 
 // The browser in the page area, shown, and sent to the selected engine: the
@@ -34,8 +33,7 @@ void showBrowser(webHost& host) {
     const Error err = host.getBounds(bounds, haveBounds);
     const rect logged{bounds.left, bounds.top, bounds.right, bounds.bottom};
     const rect* shown = haveBounds ? &logged : nullptr;
-    logf("browser bounds %+v (err=%v); page area top=%d width=%d height=%d", shown, err, pageTop, clientWidth,
-         clientHeight - pageTop);
+    logBrowserBounds(shown, err);
     showTab();
 }
 
@@ -54,14 +52,16 @@ void onBrowserRecreated(bool ok) {
 
 bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
-    logf("embed: starting browser (data folder %s)", folder);
+    host->onPageKey = onPageKey;
+    host->onPageFocusLeaving = onPageFocusLeaving;
+    logEmbedStarting(folder);
     const auto start = std::chrono::steady_clock::now();
     auto failed = [&] {
-        logf("embed: failed after %v", since(start));
+        logEmbedFailed(since(start));
         return false;
     };
     if (!host->embed(mainWnd)) return failed();
-    logf("embed: browser ready after %v", since(start));
+    logEmbedReady(since(start));
     host->addScript(pageScript);
     // The first page runs the scripts only if they are in place before it is asked for.
     if (!host->waitForScripts()) return failed();
@@ -76,9 +76,9 @@ bool embedBrowser(const std::string& folder) {
     try {
         return embedSteps(folder);
     } catch (const embedAborted& e) {
-        logf("embed: panic: %v", e.message);
+        logEmbedPanic(e.message);
     } catch (const std::exception& e) {
-        logf("embed: panic: %v", e.what());
+        logEmbedPanic(e.what());
     }
     return false;
 }

@@ -10,3 +10,13 @@ focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser) {
     if (remembered == focusPlace::page && !haveBrowser) return focusPlace::edit;
     return remembered;
 }
+
+focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser) {
+    static constexpr focusPlace order[] = {focusPlace::edit, focusPlace::button, focusPlace::tabs, focusPlace::page};
+    const int count = haveBrowser ? 4 : 3;
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (order[i] == from) at = i;
+    if (at < 0) return forward ? order[0] : order[count - 1];
+    return order[(at + (forward ? 1 : count - 1)) % count];
+}

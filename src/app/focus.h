@@ -21,3 +21,9 @@ focusPlace focusAtDeactivation(focusPlace holder, bool pageFocused);
 // remembered one: the same place, and the edit box when nothing is remembered
 // (the first activation) or the page is remembered but there is no browser.
 focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser);
+
+// The focus order of the window, for Tab (`forward`) and Shift+Tab: the edit
+// box, the Search button, the tab strip, the page, and around again. Without a
+// live browser the page is left out. From nowhere, Tab starts at the edit box
+// and Shift+Tab at the last place.
+focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser);

@@ -58,5 +58,5 @@ void resizeView() {
     const RECT bounds{0, static_cast<LONG>(pageTop), static_cast<LONG>(clientWidth),
                       static_cast<LONG>(clientHeight)};
     Error err = browser->putBounds(bounds);
-    if (err) logf("resize: PutBounds failed: %v", err);
+    if (err) logResizeFailed(err);
 }

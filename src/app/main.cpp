@@ -17,8 +17,6 @@ std::string dataDir;
 HWND labelWnd = nullptr, editWnd = nullptr, searchBtn = nullptr, tabWnd = nullptr;
 HFONT uiFont = nullptr;
 WNDPROC origEditProc = nullptr;
-bool startupDone = false;
-bool windowClosed = false;
 
 static std::string environmentVariable(const wchar_t* name) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -32,8 +30,7 @@ static std::string environmentVariable(const wchar_t* name) {
 static bool runtimeInstalled() {
     Error err;
     std::string version = installedRuntimeVersion(err);
-    logf("WebView2 runtime version %q (err=%v)", version, err);
-    return !err && !version.empty();
+    return runtimeFound("WebView2", version, err);
 }
 
 static void showRuntimeMissing() {
@@ -86,7 +83,7 @@ static bool createMainWindow() {
                            static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height), nullptr,
                            menu);
     if (!mainWnd) {
-        logf("could not create the main window");
+        logMainWindowFailed();
         msgBox(appCaption, "Could not create the main window.", MB_ICONERROR);
         return false;
     }
@@ -95,11 +92,12 @@ static bool createMainWindow() {
     setFont();
     origEditProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc)));
+    for (HWND control : {searchBtn, tabWnd}) SetWindowSubclass(control, controlKeysProc, 0, 0);
     layout();
     ShowWindow(mainWnd, SW_SHOW);
     UpdateWindow(mainWnd);
     SetFocus(editWnd);
-    logf("main window shown");
+    logMainWindowShown();
     return true;
 }
 
@@ -118,14 +116,14 @@ static void run() {
     // folder against the executable's folder, the log against the current one.
     dataDir = fullPath(joinWindowsPath({environmentVariable(L"LOCALAPPDATA"), "Belmoth", "Quorvan3"}));
     openLog(dataDir);
-    logf("---- Quorvan v3 starting");
+    logStarting();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     struct comScope {
         ~comScope() { CoUninitialize(); }
     } com;
     SetProcessDPIAware();
     dpi = screenDPI();
-    logf("screen dpi %d", dpi);
+    logScreenDpi(dpi);
     appInstance = GetModuleHandleW(nullptr);
     resetCurrentURLs();
 
@@ -136,7 +134,7 @@ static void run() {
     if (!createMainWindow()) return;
 
     SetTimer(mainWnd, startupTimer, 45000, nullptr);
-    SetWindowTextW(mainWnd, wideText(std::string(baseTitle) + "  -  starting browser...").c_str());
+    SetWindowTextW(mainWnd, wideText(startingBrowserTitle()).c_str());
     bool ready = embedBrowser(dataDir);
     if (windowClosed) return;
     KillTimer(mainWnd, startupTimer);
@@ -145,7 +143,7 @@ static void run() {
     if (!ready) showBrowserFailed();
     SetFocus(editWnd);
     runMessageLoop();
-    logf("exit");
+    logExit();
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

@@ -4,18 +4,15 @@
 HMENU buildMenu() {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
-    AppendMenuW(file, MF_STRING, idExit, L"E&xit");
+    AppendMenuW(file, MF_STRING, idExit, wideText(menuExitLabel).c_str());
     HMENU help = CreatePopupMenu();
-    AppendMenuW(help, MF_STRING, idViewLog, L"&View log file");
-    AppendMenuW(help, MF_STRING, idAbout, L"&About Quorvan...");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
+    AppendMenuW(help, MF_STRING, idViewLog, wideText(menuViewLogLabel).c_str());
+    AppendMenuW(help, MF_STRING, idAbout, wideText(menuAboutLabel).c_str());
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), wideText(menuFileLabel).c_str());
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), wideText(menuHelpLabel).c_str());
     return bar;
 }
 
 void showAbout() {
-    msgBox("About Quorvan v3",
-           "Quorvan v3\nMulti-engine search: Google, Yahoo, Bing and arXiv\n\n"
-           "Made by the Quorvan developers at Belmoth.",
-           MB_OK | MB_ICONINFORMATION);
+    msgBox(aboutCaption, aboutText, MB_OK | MB_ICONINFORMATION);
 }

@@ -15,13 +15,17 @@ void doSearch() {
 }
 
 void showTab() {
-    const engine& selected = engines[currentTab];
-    logf("show tab %s -> %.150s", selected.name, selected.currentURL);
+    const std::string& address = tabToShow();
     // A browser being created again shows the selected tab once it is ready;
     // one that could not be created again shows nothing, and nothing loads.
     if (!browser || browser->failed) return;
-    browser->navigate(selected.currentURL);
+    browser->navigate(address);
     if (startupDone) updateTitle(true);
+}
+
+void selectEngine(int index) {
+    currentTab = index;
+    showTab();
 }
 
 void updateTitle(bool loading) {

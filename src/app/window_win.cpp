@@ -12,8 +12,7 @@
 #include "shell/log.h"
 
 static void onDestroy() {
-    windowClosed = true;
-    logf("window closed");
+    mainWindowDestroyed();
     PostQuitMessage(0);
 }
 
@@ -25,26 +24,12 @@ static void onMove() {
 // Where the focus was when the window was last deactivated or minimised; none before that.
 static focusPlace rememberedFocus = focusPlace::none;
 
-// The browser's windows are the only children of ours that are not our controls.
-static focusPlace placeOf(HWND window) {
-    if (!window) return focusPlace::none;
-    if (window == editWnd) return focusPlace::edit;
-    if (window == searchBtn) return focusPlace::button;
-    if (window == tabWnd) return focusPlace::tabs;
-    return IsChild(mainWnd, window) ? focusPlace::page : focusPlace::none;
-}
-
 static void rememberFocus() {
     rememberedFocus = focusAtDeactivation(placeOf(GetFocus()), browser && browser->pageFocused);
 }
 
 static void giveFocusBack() {
-    switch (focusOnActivation(rememberedFocus, browser && browser->live)) {
-    case focusPlace::page: browser->focusPage(); break;
-    case focusPlace::button: SetFocus(searchBtn); break;
-    case focusPlace::tabs: SetFocus(tabWnd); break;
-    default: SetFocus(editWnd); break;
-    }
+    focusOn(focusOnActivation(rememberedFocus, browser && browser->live), pageEntry::whereItWas);
 }
 
 // Deactivation remembers where the focus is, unless the window is minimised:
@@ -79,8 +64,7 @@ static void onNotify(const NMHDR* header) {
     if (header->hwndFrom != tabWnd || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
     int selected = static_cast<int>(static_cast<int32_t>(SendMessageW(tabWnd, TCM_GETCURSEL, 0, 0)));
     if (selected < 0 || selected >= engineCount) return;
-    currentTab = selected;
-    showTab();
+    selectEngine(selected);
 }
 
 static void onCommand(HWND hwnd, WPARAM wParam) {
@@ -98,8 +82,7 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
 static void onTimer(HWND hwnd, WPARAM id) {
     if (id != startupTimer) return;
     KillTimer(hwnd, startupTimer);
-    if (startupDone || windowClosed) return;
-    logf("startup is taking longer than 45 seconds");
+    if (!startupWatchdogWarns()) return;
     msgBox(appCaption,
            std::string("The browser engine is taking longer than expected to start.\n\n"
                        "Please wait a little longer. If the page area stays blank, install or repair the\n"

@@ -29,6 +29,15 @@ using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitia
 // The browser has been created again after its process ended (true), or that
 // creation failed (false).
 using recreatedCallback = void (*)(bool ok);
+// A key went down while the page had the keyboard focus: its virtual key.
+// True when the program took it; the page then sees neither it nor its release.
+using pageKeyCallback = bool (*)(unsigned virtualKey);
+// Tab left the page's last element (`next`), or Shift+Tab its first: the
+// program takes the focus on from there.
+using pageFocusLeavingCallback = void (*)(bool next);
+
+// Where the focus lands when it is put into the page.
+enum class pageEntry { whereItWas = 0, first = 1, last = 2 };
 
 struct webHost {
     std::wstring userDataFolder;
@@ -36,6 +45,8 @@ struct webHost {
     navigationCompletedCallback onNavigationCompleted = nullptr;
     navigationStartingCallback onNavigationStarting = nullptr;
     recreatedCallback onRecreated = nullptr;
+    pageKeyCallback onPageKey = nullptr;
+    pageFocusLeavingCallback onPageFocusLeaving = nullptr;
 
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
@@ -63,6 +74,9 @@ struct webHost {
     std::vector<std::wstring> scripts;
     scriptBatch* pendingScripts = nullptr;  // the completions the present creation waits for
     rendererFailures pageFailures;
+    // The virtual key whose press the program took, until its release: the
+    // page gets no half of a key.
+    unsigned takenKey = 0;
 
     // Creates the environment and the controller on `parent`, dispatching the
     // thread's messages while it waits. False when the loader cannot be
@@ -79,8 +93,9 @@ struct webHost {
     void addScript(const std::string& script);
     void navigate(const std::string& url);
     void setVisible(bool visible);
-    // Puts the keyboard focus back into the page, on the element that had it.
-    void focusPage();
+    // Puts the keyboard focus into the page: back on the element that had it,
+    // or on its first or last element, as Tab and Shift+Tab enter it.
+    void focusPage(pageEntry entry = pageEntry::whereItWas);
     Error putBounds(const RECT& bounds);
     Error getBounds(RECT& bounds, bool& have);
     void notifyParentWindowPositionChanged();

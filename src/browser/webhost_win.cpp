@@ -122,6 +122,9 @@ using processFailedHandler =
 using scriptAddedHandler =
     comHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, scriptBatch, HRESULT, LPCWSTR>;
+using moveFocusRequestedHandler =
+    comHandler<ICoreWebView2MoveFocusRequestedEventHandler, IID_ICoreWebView2MoveFocusRequestedEventHandler, webHost,
+               ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs*>;
 using acceleratorKeyHandler =
     comHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
                webHost, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
@@ -195,8 +198,34 @@ void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowR
     if (host.view) host.view->Navigate(uri.text);
 }
 
-// Keys stay with the browser: Handled is left as it is.
-void onAcceleratorKeyPressed(webHost&, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*) {}
+// The program's own keys are taken from the page, press and release; every
+// other key stays with the browser, its own shortcuts included.
+void onAcceleratorKeyPressed(webHost& host, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    int kind = 0;
+    UINT key = 0;
+    if (!args || FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return;
+    const bool down = kind == keyEventKindKeyDown || kind == keyEventKindSystemKeyDown;
+    if (!down) {
+        if (key != 0 && key == host.takenKey) {
+            host.takenKey = 0;
+            args->put_Handled(TRUE);
+        }
+        return;
+    }
+    if (!host.onPageKey || !host.onPageKey(key)) return;
+    host.takenKey = key;
+    args->put_Handled(TRUE);
+}
+
+// Tab ran out of the page's elements: the focus goes on in the window, not
+// round inside the page.
+void onMoveFocusRequested(webHost& host, ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    int reason = 0;
+    if (!args || !host.onPageFocusLeaving || FAILED(args->get_Reason(&reason))) return;
+    if (reason != moveFocusReasonNext && reason != moveFocusReasonPrevious) return;
+    args->put_Handled(TRUE);
+    host.onPageFocusLeaving(reason == moveFocusReasonNext);
+}
 
 void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
 void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
@@ -207,6 +236,7 @@ void releaseBrowser(webHost& host) {
     host.ready = false;
     host.live = false;
     host.pageFocused = false;
+    host.takenKey = 0;
     if (host.controller) host.controller->Close();
     if (host.view) host.view->Release();
     if (host.controller) host.controller->Release();
@@ -362,6 +392,8 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     subscribe<processFailedHandler>(host, view, &ICoreWebView2::add_ProcessFailed, onProcessFailed);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
+    subscribe<moveFocusRequestedHandler>(host, controller, &ICoreWebView2Controller::add_MoveFocusRequested,
+                                         onMoveFocusRequested);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_GotFocus, onGotFocus);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_LostFocus, onLostFocus);
     host.ready = true;
@@ -448,8 +480,8 @@ void webHost::setVisible(bool visible) {
     if (live) controller->put_IsVisible(visible ? TRUE : FALSE);
 }
 
-void webHost::focusPage() {
-    if (live) controller->MoveFocus(moveFocusReasonProgrammatic);
+void webHost::focusPage(pageEntry entry) {
+    if (live) controller->MoveFocus(static_cast<int>(entry));
 }
 
 Error webHost::putBounds(const RECT& bounds) {

@@ -41,6 +41,7 @@ struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2AcceleratorKeyPressedEventArgs;
+struct ICoreWebView2MoveFocusRequestedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
@@ -115,6 +116,13 @@ inline constexpr IID IID_ICoreWebView2AcceleratorKeyPressedEventHandler = {
 struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
                                              ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2MoveFocusRequestedEventHandler = {
+    0x69035451, 0x6DC7, 0x4CB8, {0x9B, 0xCE, 0xB2, 0xBD, 0x70, 0xAD, 0x28, 0x9F}};
+struct ICoreWebView2MoveFocusRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2MoveFocusRequestedEventArgs* args) = 0;
 };
 
 inline constexpr IID IID_ICoreWebView2WebResourceRequestedEventHandler = {
@@ -193,6 +201,16 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(physicalKeyStatus* status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2MoveFocusRequestedEventArgs = {
+    0x2D6AA13B, 0x3839, 0x4A15, {0x92, 0xFC, 0xD8, 0x8B, 0x3C, 0x0D, 0x9C, 0x9D}};
+// Reason: moveFocusReasonNext or moveFocusReasonPrevious. Left unhandled, the
+// focus stays in the page.
+struct ICoreWebView2MoveFocusRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(int* reason) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };

@@ -153,7 +153,9 @@ std::string formatOne(const Verb& verb, const LogArg& value) {
         return value.untrusted ? escapeLineBreaks(text) : text;
     }
     if (verb.letter == 'd' && value.kind == LogArg::Kind::Int) {
-        return (verb.plus && value.number >= 0 ? "+" : "") + std::to_string(value.number);
+        std::string digits = std::to_string(value.number);
+        if (verb.plus && value.number >= 0) digits.insert(digits.begin(), '+');
+        return digits;
     }
     if (verb.letter == 'd' && value.kind == LogArg::Kind::Duration) return std::to_string(value.duration.count());
     if (verb.letter == 'v') return defaultForm(value, verb.plus);
@@ -243,6 +245,18 @@ std::string formatTimestamp(const LocalTime& t) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, t.millisecond);
     return buffer;
+}
+
+std::string logLine(const LocalTime& t, std::string_view message) {
+    std::string line = formatTimestamp(t);
+    line += "  ";
+    line += message;
+    line += "\r\n";
+    return line;
+}
+
+void logViewerNotStarted(std::string_view viewer, const Error& failure) {
+    logf("view log file: %s could not be started: %v", viewer, failure);
 }
 
 std::string formatLogMessage(std::string_view format, std::span<const LogArg> values) {

@@ -1,6 +1,7 @@
 // The diagnostic log: one time-stamped line per logf call, appended to
-// quorvan.log in the data folder. The formatting here is portable; the file
-// itself (openLog, the sink, openLogFile) lives in log_win.cpp.
+// quorvan.log in the data folder. The formatting, the size rule and the lines
+// about the log itself are portable; the file (openLog, the sink, openLogFile)
+// is each platform's, in log_win.cpp and log_gtk.cpp.
 #pragma once
 
 #include <chrono>
@@ -68,8 +69,20 @@ struct LocalTime {
 };
 // "2024-03-07 09:05:01.042"
 std::string formatTimestamp(const LocalTime& t);
+// One whole line of the file: the timestamp, two spaces, the message and CR LF
+// (on every platform, so that the file reads the same wherever it was written).
+std::string logLine(const LocalTime& t, std::string_view message);
 
-// The sink. The program's is in log_win.cpp; the unit tests bring their own.
+// A log larger than this at start-up is deleted, so the file never grows past
+// one run's worth of lines on top of it. A log of exactly this size stays.
+inline constexpr uint64_t maxLogSizeAtStart = 262144;
+inline bool logTooLargeAtStart(uint64_t size) { return size > maxLogSizeAtStart; }
+
+// "View log file" could not start the viewer (`viewer`, as the user would
+// know it); nothing is shown, and the log says why.
+void logViewerNotStarted(std::string_view viewer, const Error& failure);
+
+// The sink. The program's is in log_win.cpp or log_gtk.cpp; the unit tests bring their own.
 bool logIsOpen();
 void logWrite(std::string_view message);  // timestamp, two spaces, message, CR LF, in one write
 
@@ -80,7 +93,7 @@ void logf(std::string_view format, const Values&... values) {
     logWrite(formatLogMessage(format, std::span<const LogArg>(args, sizeof...(Values))));
 }
 
-// Windows-side operations (log_win.cpp).
+// Each platform's (log_win.cpp, log_gtk.cpp): the path is set before opening is tried.
 extern std::string logPath;
 void openLog(const std::string& folder);
 void openLogFile();

@@ -15,10 +15,6 @@ HANDLE logFile = nullptr;
 
 namespace {
 
-// A log larger than this at start-up is deleted, so the file never grows past
-// one run's worth of lines on top of it.
-constexpr ULONGLONG maxLogSizeAtStart = 262144;
-
 std::wstring wide(const std::string& utf8) {
     const std::u16string units = utf8ToUtf16(utf8);
     return std::wstring(units.begin(), units.end());
@@ -44,7 +40,7 @@ void openLog(const std::string& folder) {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const ULONGLONG size = (ULONGLONG(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-        if (size > maxLogSizeAtStart) DeleteFileW(path.c_str());
+        if (logTooLargeAtStart(size)) DeleteFileW(path.c_str());
     }
 
     // Append-only access makes every write land at the current end of the file,
@@ -61,10 +57,7 @@ void logWrite(std::string_view message) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     const LocalTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
-    std::string line = formatTimestamp(time);
-    line += "  ";
-    line += message;
-    line += "\r\n";
+    const std::string line = logLine(time, message);
     // One write per line: the line reaches the system whole, or not at all.
     DWORD written = 0;
     WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -101,5 +94,5 @@ void openLogFile() {
         failure = Error::of("shell32.dll could not be loaded");
     else if (!open(&run))
         failure = Error::of("ShellExecuteExW failed with error " + std::to_string(GetLastError()));
-    if (failure) logf("view log file: notepad.exe could not be started: %v", failure);
+    if (failure) logViewerNotStarted("notepad.exe", failure);
 }

@@ -91,3 +91,21 @@ std::string joinWindowsPath(std::initializer_list<std::string_view> parts) {
     }
     return cleanWindowsPath(joined);
 }
+
+namespace {
+
+// Joins two POSIX path pieces with one slash between them.
+std::string joinPosix(std::string_view base, std::string_view rest) {
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    std::string out(base);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out + std::string(rest);
+}
+
+}  // namespace
+
+std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home) {
+    const std::string state =
+        xdgStateHome.starts_with('/') ? std::string(xdgStateHome) : joinPosix(home, ".local/state");
+    return joinPosix(state, "Belmoth/Quorvan3");
+}

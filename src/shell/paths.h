@@ -13,6 +13,12 @@ std::string joinWindowsPath(std::initializer_list<std::string_view> parts);
 // Cleans one path as above; an empty path stays empty.
 std::string cleanWindowsPath(std::string_view path);
 
+// The per-user data folder on Linux: the XDG state folder, then "Belmoth" and
+// "Quorvan3". The XDG base directory rules ignore an unset, empty or relative
+// XDG_STATE_HOME (`xdgStateHome` is "" when unset), which then counts as
+// `home` followed by ".local/state". Separators are not doubled.
+std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home);
+
 // Windows half (paths_win.cpp).
 
 // The full path of `path`, a relative one taken against the current folder

@@ -41,9 +41,9 @@ const char* const slowStartLine = "startup is taking longer than 45 seconds";
 // What the host asks of a new controller before its scripts, sorted: the view
 // and every subscription. The same at start-up and when the browser is created again.
 const std::vector<std::string> browserSetUp = {
-    "add_AcceleratorKeyPressed", "add_GotFocus",           "add_LostFocus",          "add_NavigationCompleted",
-    "add_NavigationStarting",    "add_NewWindowRequested", "add_PermissionRequested", "add_ProcessFailed",
-    "add_WebMessageReceived",    "add_WebResourceRequested", "get_CoreWebView2"};
+    "add_AcceleratorKeyPressed", "add_GotFocus",           "add_LostFocus",           "add_MoveFocusRequested",
+    "add_NavigationCompleted",   "add_NavigationStarting", "add_NewWindowRequested",  "add_PermissionRequested",
+    "add_ProcessFailed",         "add_WebMessageReceived", "add_WebResourceRequested", "get_CoreWebView2"};
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -306,7 +306,7 @@ TEST_P(NormalRun, EmbedsTheBrowserAndShowsTheFirstEngine) {
     EXPECT_EQ(browser::command(page, standin::pressAcceleratorKey, &key, sizeof key), standin::commandDone);
     const auto answers = journal(*app);
     EXPECT_TRUE(has(answers, "event PermissionRequested state=0"));
-    EXPECT_TRUE(has(answers, "event AcceleratorKeyPressed handled=0"));
+    EXPECT_TRUE(has(answers, "event AcceleratorKeyPressed key=70 kind=0 handled=0"));
 
     // The watchdog has nothing to say once the browser is ready: a late timer
     // message shows nothing. The About command posted after it proves it was handled.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -187,6 +188,27 @@ bool command(HWND window, WORD id, WORD code = 0, HWND from = nullptr);
 // A left click at a point in the window's client coordinates.
 bool clickAt(HWND window, POINT point);
 bool closeWindow(HWND window);  // WM_CLOSE
+
+// ---- real keyboard input ----------------------------------------------------------------------
+// Keys as a user types them, through the system's input queue (SendInput):
+// they reach whichever window has the keyboard focus in the foreground
+// window's thread, in whatever process, and go through that thread's own
+// message loop (TranslateMessage included), so the program sees WM_KEYDOWN,
+// WM_SYSKEYDOWN with Alt, WM_CHAR / WM_SYSCHAR, and GetKeyState reports the
+// modifiers held. Checked under Wine 8 with Xvfb (keyboard_test.cpp).
+
+// Makes `window` the foreground window (SetForegroundWindow) and waits until
+// it is, and until its thread has activated it.
+bool bringToForeground(HWND window, Duration timeout = defaultWait);
+// Presses the keys in order and releases them in reverse order: a chord such
+// as {VK_CONTROL, VK_SHIFT, VK_TAB} is Ctrl down, Shift down, Tab down, Tab up,
+// Shift up, Ctrl up. Each event carries the key's scan code
+// (MapVirtualKeyW) and KEYEVENTF_EXTENDEDKEY for the extended keys (arrows,
+// Home, End, PageUp, PageDown, Insert, Delete, right Ctrl and Alt, ...). True
+// when the system took every event; that they have been handled is for the
+// test to wait for.
+bool pressChord(std::initializer_list<UINT> keys);
+bool pressChord(const std::vector<UINT>& keys);
 
 // Memory inside another process, for messages that carry pointers.
 class RemoteMemory {

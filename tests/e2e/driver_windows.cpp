@@ -106,10 +106,12 @@ std::optional<LRESULT> send(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 namespace {
 
+// The keys of the enhanced keyboard's extra blocks, whose scan codes come with the E0 prefix.
 bool isExtendedKey(UINT vk) {
     switch (vk) {
         case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-        case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: case VK_RCONTROL: case VK_RMENU:
+        case VK_LWIN: case VK_RWIN: case VK_APPS: case VK_DIVIDE: case VK_NUMLOCK: case VK_SNAPSHOT:
             return true;
         default:
             return false;
@@ -150,6 +152,35 @@ bool typeText(HWND window, const std::wstring& text) {
         if (!ok) return false;
     }
     return true;
+}
+
+bool bringToForeground(HWND window, Duration timeout) {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return waitFor(
+        [&] {
+            if (GetForegroundWindow() != window) SetForegroundWindow(window);
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) && info.hwndActive == window;
+        },
+        timeout);
+}
+
+bool pressChord(std::initializer_list<UINT> keys) { return pressChord(std::vector<UINT>(keys)); }
+
+bool pressChord(const std::vector<UINT>& keys) {
+    std::vector<INPUT> events;
+    auto event = [&](UINT vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(vk);
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0) | (up ? KEYEVENTF_KEYUP : 0);
+        events.push_back(input);
+    };
+    for (UINT vk : keys) event(vk, false);
+    for (auto vk = std::rbegin(keys); vk != std::rend(keys); ++vk) event(*vk, true);
+    return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
 }
 
 bool click(HWND button) { return send(button, BM_CLICK).has_value(); }

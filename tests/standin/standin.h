@@ -73,8 +73,13 @@ void closeView(viewObject* view);
 // Raises the controller's GotFocus (true) or LostFocus (false), journalled as
 // "event GotFocus" / "event LostFocus".
 void pageFocusChanged(bool got);
-// The controller's part of runCommand: raises AcceleratorKeyPressed.
-LRESULT acceleratorCommand(const void* data, DWORD size);
+// Whether a controller is open, whose handlers the page's events go to.
+bool controllerOpen();
+// The open controller and its handlers of one of the page's keyboard events;
+// false when no controller is open.
+struct handlerList;
+enum class keyboardEvent { acceleratorKeyPressed, moveFocusRequested };
+bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers);
 // Hold mode: posts the window's close, then releases the environment's completion.
 LRESULT closeThenReleaseCommand(const void* data, DWORD size);
 // The references to the view that are not the stand-in's own queued work.
@@ -110,6 +115,22 @@ void checkExitedAtExit();
 // (once): journals its creation style and where its children are when it is
 // first visible; with QUORVAN_STANDIN_MAIN_WINDOW=refuse, refuses it instead.
 void watchMainWindowBirth();
+
+// ---- The page's keyboard (standin_keys.cpp) ----
+
+// A key message (or the character made from one) arriving at the page area:
+// keys with Ctrl or Alt held, and keys that make no character, are offered to
+// the host's AcceleratorKeyPressed handlers first; Tab and Shift+Tab move
+// through the page's elements (not in chromium mode, where the real page has
+// them). True when the message goes no further.
+bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// MoveFocus's part in the page: its first element (next), its last
+// (previous), or the one it had (programmatic).
+void pageMoveFocus(HWND page, int reason);
+// A test's pressAcceleratorKey: raises AcceleratorKeyPressed for a key down.
+LRESULT acceleratorCommand(const void* data, DWORD size);
+// A test's requestMoveFocus: raises MoveFocusRequested with its reason.
+LRESULT moveFocusRequestCommand(const void* data, DWORD size);
 
 // What the page behind the bridge reports, raised on the view (chromium mode).
 HWND viewPage(viewObject* view);

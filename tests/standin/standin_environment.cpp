@@ -34,36 +34,6 @@ static bool recreationFails(const wchar_t* step) {
     return browserExited && setting(standin::recreationVariable) == step;
 }
 
-struct acceleratorArgs final
-    : eventArgs<acceleratorArgs, ICoreWebView2AcceleratorKeyPressedEventArgs,
-                IID_ICoreWebView2AcceleratorKeyPressedEventArgs> {
-    UINT key = 0;
-    BOOL handled = FALSE;
-
-    UINT scanCode() const { return MapVirtualKeyW(key, MAPVK_VK_TO_VSC); }
-
-    HRESULT STDMETHODCALLTYPE get_KeyEventKind(int* out) override {
-        return answer("get_KeyEventKind", out, keyEventKindKeyDown);
-    }
-    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
-        return answer("get_VirtualKey", out, key);
-    }
-    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override {
-        return answer("get_KeyEventLParam", out, static_cast<INT>(1 | (scanCode() << 16)));
-    }
-    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(physicalKeyStatus* out) override {
-        return answer("get_PhysicalKeyStatus", out, physicalKeyStatus{1, scanCode(), FALSE, FALSE, FALSE, FALSE});
-    }
-    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
-        return answer("get_Handled", out, handled);
-    }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-        journal("put_Handled " + std::to_string(value ? 1 : 0));
-        handled = value;
-        return S_OK;
-    }
-};
-
 struct controllerObject;
 static controllerObject* currentController = nullptr;
 
@@ -136,15 +106,6 @@ struct controllerObject final
     }
     void lastRelease() { releasedForGood(this, "controller"); }
 
-    void pressKey(UINT key) {
-        auto* args = new acceleratorArgs;
-        args->key = key;
-        raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-            acceleratorKeyPressed, this, args, "AcceleratorKeyPressed", [](const acceleratorArgs& answered) {
-                journal("event AcceleratorKeyPressed handled=" + std::to_string(answered.handled ? 1 : 0));
-            });
-    }
-
     HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
 
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
@@ -208,12 +169,15 @@ struct controllerObject final
     HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
         journal("MoveFocus " + std::to_string(reason));
         if (closed) return ifOpen();
+        if (reason < moveFocusReasonProgrammatic || reason > moveFocusReasonPrevious) return E_INVALIDARG;
+        pageMoveFocus(page, reason);
         SetFocus(page);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
-        return addHandler(moveFocusRequested, "MoveFocusRequested", asUnknown(handler), nullptr, token);
+        return addHandler(moveFocusRequested, "MoveFocusRequested", handler,
+                          &IID_ICoreWebView2MoveFocusRequestedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) override {
         return removeHandler(moveFocusRequested, "MoveFocusRequested", token);
@@ -290,12 +254,14 @@ void pageFocusChanged(bool got) {
     }
 }
 
-LRESULT acceleratorCommand(const void* data, DWORD size) {
-    if (!currentController || size != sizeof(UINT)) return standin::commandNotApplicable;
-    UINT key;
-    memcpy(&key, data, sizeof key);
-    currentController->pressKey(key);
-    return standin::commandDone;
+bool controllerOpen() { return currentController && !currentController->closed; }
+
+bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers) {
+    if (!controllerOpen()) return false;
+    sender = currentController;
+    handlers = which == keyboardEvent::acceleratorKeyPressed ? &currentController->acceleratorKeyPressed
+                                                             : &currentController->moveFocusRequested;
+    return true;
 }
 
 static void completeController(environmentObject* env, HWND parent,

@@ -69,7 +69,11 @@
 // "event WebMessageReceived", "event PermissionRequested state=0",
 // "event NavigationStarting user=1 redirected=0 <uri>" (raised, posted, for each
 // Navigate before its completion, and for the page's own navigations),
-// "event AcceleratorKeyPressed handled=0", "event GotFocus" and "event LostFocus" when the
+// "event AcceleratorKeyPressed key=<vk> kind=<k> handled=<0|1>" for each key offered to the host
+// (the virtual key in decimal; kind 0 key down, 1 key up, 2 system key down, 3 system key up),
+// "event MoveFocusRequested reason=<1|2> handled=<0|1>" when Tab leaves the page past its last
+// element (1) or Shift+Tab before its first (2), "event page element <n>" whenever the page's
+// focused element is set (see Page area), "event GotFocus" and "event LostFocus" when the
 // page area gains or loses the keyboard focus, "event ScriptCompleted <id>" when a document
 // script's completion arrives, "event ProcessFailed kind=<k>", "event main window created
 // style=0x02cf0000" and "event main window visible children=<class> <left> <top> <right>
@@ -92,6 +96,30 @@
 // window text is the current address, which it also paints. A click puts the
 // keyboard focus there, and so does MoveFocus.
 //
+// Keys in the page area: a key message arriving there (WM_KEYDOWN, WM_KEYUP,
+// WM_SYSKEYDOWN, WM_SYSKEYUP, real input dispatched by the host's loop) while
+// Ctrl or Alt is down, or for a key that makes no character
+// (MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) == 0: function keys, arrows, PageUp,
+// the modifier keys themselves, ...), raises the controller's
+// AcceleratorKeyPressed first, with the message's kind, virtual key and
+// lParam (PhysicalKeyStatus is that lParam taken apart). A key the host
+// handles goes no further: not to the page (Tab), not to Chromium, not to
+// DefWindowProc, and neither does the character TranslateMessage made from it
+// nor, when Alt was held, the Alt key's release (which would open the menu).
+// Keys the host leaves alone go on as before: in chromium mode to the real
+// page, else to DefWindowProc.
+//
+// The page's elements: the page has standin::pageElements focusable elements,
+// numbered from 1, and keeps which has the focus (none in a new page area).
+// MoveFocus(1) puts the focus on the first, MoveFocus(2) on the last,
+// MoveFocus(0) leaves the element it had; each journals "event page element
+// <n>" (MoveFocus(0) only when an element has it). A plain Tab (WM_KEYDOWN
+// VK_TAB without Ctrl or Alt) moves to the next element, with Shift to the
+// previous one (from none: the first, or the last); past the last (before the
+// first) it raises MoveFocusRequested with reason 1 (2) instead, and when no
+// handler sets Handled the focus stays in the page, on the first (the last)
+// element, as a browser wraps around. In chromium mode Tab goes to the real page.
+//
 // Test control: a test sends WM_COPYDATA (SendMessageTimeout) to the page
 // window, or, before it exists, to the message-only window of class
 // QuorvanStandInControl. dwData is a command of standin_protocol.h:
@@ -103,7 +131,9 @@
 //   4  deliver a web message given as UTF-16LE code units, taken exactly
 //   5  deliver a non-string (JSON) message: TryGetWebMessageAsString fails
 //   6  raise PermissionRequested for the UTF-8 address in the payload
-//   7  raise AcceleratorKeyPressed for the 4-byte virtual key in the payload
+//   7  raise AcceleratorKeyPressed for the 4-byte virtual key in the payload, as a
+//      key down (kind 0) with repeat count 1 and the key's scan code; the key goes
+//      nowhere else
 //   8  deliver a web message read from a file (UTF-8 bytes) whose UTF-16LE path
 //      is the payload: for messages larger than Wine carries in one window message
 //   9  raise NewWindowRequested for the UTF-8 address in the payload
@@ -123,6 +153,8 @@
 //      page's address again (chromium mode: 1 crashes the real page, and its crash
 //      raises the event). Other kinds: the event alone. Kind 0 does not apply in
 //      chromium mode.
+//   40 raise MoveFocusRequested with the 4-byte reason in the payload (1 next, 2
+//      previous), as Tab leaving the page does, without moving the page's focus
 // The reply is 1 when done, 2 when there was nothing to act on.
 //
 // Everything runs on the thread that called the export (the program's UI

@@ -82,6 +82,11 @@ inline constexpr const wchar_t* controlClass = L"QuorvanStandInControl";
 // window that the host did not handle.
 inline constexpr const wchar_t* popupClass = L"QuorvanStandInPopup";
 
+// The stand-in page's focusable elements, numbered from 1 in tab order in
+// the journal's "event page element <n>" lines: MoveFocus(next) lands on 1,
+// MoveFocus(previous) on pageElements.
+inline constexpr int pageElements = 3;
+
 // Commands: WM_COPYDATA's dwData, sent to the page or control window with
 // SendMessageTimeout. The reply is commandDone, or commandNotApplicable when
 // there is nothing to act on (no web view yet, no pending navigation, ...).
@@ -113,6 +118,8 @@ enum command : uint32_t {
                                  // the page area shows an error page until Reload (chromium mode: 1
                                  // crashes the real page, whose crash raises the event); 3 and more: only
                                  // the event
+    requestMoveFocus = 40,       // payload: 4-byte reason (1 next, 2 previous); raises MoveFocusRequested
+                                 // as Tab past the page's last element (Shift+Tab before its first) does
 };
 
 struct navigationStartRequest {

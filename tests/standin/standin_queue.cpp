@@ -47,6 +47,7 @@ static LRESULT CALLBACK controlProc(HWND wnd, UINT message, WPARAM wParam, LPARA
 static LRESULT CALLBACK pageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // The runtime tells the host when its page gains or loses the keyboard focus.
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) pageFocusChanged(message == WM_SETFOCUS);
+    if (pageKeyMessage(wnd, message, wParam, lParam)) return 0;
     if (chromiumMode() && chromiumPageMessage(wnd, message, wParam, lParam)) return 0;
     switch (message) {
         case WM_LBUTTONDOWN:
@@ -149,6 +150,7 @@ LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size) {
     }
     if (command == standin::closeThenRelease) return closeThenReleaseCommand(data, size);
     if (command == standin::pressAcceleratorKey) return acceleratorCommand(data, size);
+    if (command == standin::requestMoveFocus) return moveFocusRequestCommand(data, size);
     if (command == standin::processFailure) return processFailureCommand(data, size);
     if (!currentView) return standin::commandNotApplicable;
     return viewCommand(currentView, command, data, size);

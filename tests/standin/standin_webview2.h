@@ -21,7 +21,6 @@ struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
-struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
@@ -47,6 +46,7 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2MoveFocusRequestedEventArgs;
 
 // Permission states.
 inline constexpr int permissionStateDefault = 0;
@@ -58,6 +58,11 @@ inline constexpr int keyEventKindKeyDown = 0;
 inline constexpr int keyEventKindKeyUp = 1;
 inline constexpr int keyEventKindSystemKeyDown = 2;
 inline constexpr int keyEventKindSystemKeyUp = 3;
+
+// Why the focus moves: MoveFocus's argument, and MoveFocusRequested's reason.
+inline constexpr int moveFocusReasonProgrammatic = 0;
+inline constexpr int moveFocusReasonNext = 1;
+inline constexpr int moveFocusReasonPrevious = 2;
 
 // Web error statuses a navigation reports (the runtime's numbering).
 inline constexpr int webErrorStatusUnknown = 0;
@@ -142,6 +147,13 @@ struct ICoreWebView2FocusChangedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0;
 };
 
+inline constexpr IID IID_ICoreWebView2MoveFocusRequestedEventHandler = {
+    0x69035451, 0x6DC7, 0x4CB8, {0x9B, 0xCE, 0xB2, 0xBD, 0x70, 0xAD, 0x28, 0x9F}};
+struct ICoreWebView2MoveFocusRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2MoveFocusRequestedEventArgs* args) = 0;
+};
+
 inline constexpr IID IID_ICoreWebView2ProcessFailedEventHandler = {
     0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}};
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
@@ -202,6 +214,14 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(physicalKeyStatus* status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2MoveFocusRequestedEventArgs = {
+    0x2D6AA13B, 0x3839, 0x4A15, {0x92, 0xFC, 0xD8, 0x8B, 0x3C, 0x0D, 0x9C, 0x9D}};
+struct ICoreWebView2MoveFocusRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(int* reason) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };

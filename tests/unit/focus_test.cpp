@@ -58,4 +58,33 @@ TEST(FocusTest, ActivationGoesBackWhereTheFocusWasAndToTheEditBoxWhenUnknown) {
             << "remembered " << r.remembered << ", browser " << r.haveBrowser;
 }
 
+TEST(FocusTest, TabGoesRoundTheWindowAndLeavesOutAMissingPage) {
+    struct row {
+        focusPlace from;
+        bool forward;
+        bool haveBrowser;
+        focusPlace to;
+    };
+    const row table[] = {
+        {edit, true, true, button},
+        {button, true, true, tabs},
+        {tabs, true, true, page},
+        {page, true, true, edit},  // Tab out of the page's last element: around again
+        {edit, false, true, page},
+        {page, false, true, tabs},  // Shift+Tab before the page's first element
+        {tabs, false, true, button},
+        {button, false, true, edit},
+        // No live browser: the page is not in the order.
+        {tabs, true, false, edit},
+        {edit, false, false, tabs},
+        // From nowhere (the main window itself has the focus).
+        {none, true, true, edit},
+        {none, false, true, page},
+        {none, false, false, tabs},
+    };
+    for (const row& r : table)
+        EXPECT_EQ(focusAfter(r.from, r.forward, r.haveBrowser), r.to)
+            << "from " << r.from << (r.forward ? " forward" : " backward") << ", browser " << r.haveBrowser;
+}
+
 }  // namespace

@@ -172,6 +172,20 @@ TEST(LogFormat, TimestampIsZeroPadded) {
     }
 }
 
+// Every platform's sink writes the same whole line.
+TEST(LogFormat, LineIsTimestampTwoSpacesMessageAndCrLf) {
+    EXPECT_EQ(logLine({2024, 3, 7, 9, 5, 1, 42}, "search \"a b\""), "2024-03-07 09:05:01.042  search \"a b\"\r\n");
+    EXPECT_EQ(logLine({2025, 1, 1, 0, 0, 0, 0}, ""), "2025-01-01 00:00:00.000  \r\n");
+}
+
+// A log of exactly the limit stays at start-up; one byte more is deleted.
+TEST(LogFormat, SizeRuleAtStartUp) {
+    EXPECT_FALSE(logTooLargeAtStart(0));
+    EXPECT_FALSE(logTooLargeAtStart(262144));
+    EXPECT_TRUE(logTooLargeAtStart(262145));
+    EXPECT_TRUE(logTooLargeAtStart(uint64_t(1) << 40));
+}
+
 struct MessageCase {
     const char* name;
     std::string format;
@@ -250,6 +264,15 @@ TEST_F(LogSinkTest, LogfWritesOneFormattedMessage) {
     logf("show tab %s -> %.150s", "arXiv", "https://arxiv.org/");
     logf("exit");
     EXPECT_EQ(loggedMessages(), (std::vector<std::string>{"show tab arXiv -> https://arxiv.org/", "exit"}));
+}
+
+TEST_F(LogSinkTest, ViewerThatCannotStartIsLoggedWithWhy) {
+    logViewerNotStarted("notepad.exe", Error::of("ShellExecuteExW failed with error 2"));
+    logViewerNotStarted("the text editor", Error::of("no application is set for text/plain"));
+    EXPECT_EQ(loggedMessages(),
+              (std::vector<std::string>{
+                  "view log file: notepad.exe could not be started: ShellExecuteExW failed with error 2",
+                  "view log file: the text editor could not be started: no application is set for text/plain"}));
 }
 
 TEST_F(LogSinkTest, LogfDoesNothingWhileTheLogIsClosed) {

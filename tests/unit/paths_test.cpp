@@ -1,5 +1,5 @@
 // Lexical Windows path cleaning and joining, as used for the data folder and
-// the log's path.
+// the log's path, and the data folder of the Linux program.
 #include "shell/paths.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +78,30 @@ TEST(WindowsPath, JoinSkipsEmptyPartsAndCleans) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(joinWindowsPath({c.a, c.b, c.c}), c.want) << c.a << " | " << c.b << " | " << c.c;
+    }
+}
+
+// XDG_STATE_HOME counts only when it is an absolute path; otherwise the
+// state folder is ~/.local/state. Trailing slashes never double a separator.
+TEST(LinuxDataFolder, FollowsTheXdgStateRules) {
+    struct row {
+        const char* xdgStateHome;
+        const char* home;
+        const char* want;
+    };
+    const row cases[] = {
+        {"/var/state", "/home/ann", "/var/state/Belmoth/Quorvan3"},
+        {"/var/state/", "/home/ann", "/var/state/Belmoth/Quorvan3"},
+        {"/var/state//", "/home/ann", "/var/state/Belmoth/Quorvan3"},
+        {"", "/home/ann", "/home/ann/.local/state/Belmoth/Quorvan3"},
+        {"state", "/home/ann", "/home/ann/.local/state/Belmoth/Quorvan3"},
+        {"./state", "/home/ann/", "/home/ann/.local/state/Belmoth/Quorvan3"},
+        {"~/state", "/root", "/root/.local/state/Belmoth/Quorvan3"},
+        {"/", "/home/ann", "/Belmoth/Quorvan3"},
+        {"", "/", "/.local/state/Belmoth/Quorvan3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linuxDataFolder(c.xdgStateHome, c.home), c.want) << "XDG_STATE_HOME=" << c.xdgStateHome;
     }
 }
 

@@ -1,0 +1,34 @@
+// The Linux program's widgets and the functions that tie the window, the
+// search and the browser together: the GTK twin of app.h.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "app/program.h"
+
+struct gtkWebHost;
+
+extern std::string dataDir;
+extern GtkWidget* mainWindow;    // the toplevel; null until created
+extern GtkWidget* contentBox;    // everything below the menu bar, as the Windows client area
+extern GtkWidget* searchEntry;
+extern GtkWidget* searchButton;
+extern GtkWidget* tabStrip;      // a notebook of four empty pages: only its tabs show
+extern gtkWebHost* browser;      // the one web view host, null until embedding has succeeded
+
+// The main window with its menu bar, search row and tab strip, shown (window_gtk).
+void createMainWindow();
+void showAbout();
+// The page area that the last layout left (pageTop, clientWidth and
+// clientHeight of app/layout.h), read from the widgets.
+void rememberPageArea();
+
+// The search's window half (search_gtk).
+void doSearch();
+void showTab();
+void updateTitle(bool loading);
+
+// Putting the browser into the page area (embed_gtk).
+bool embedBrowser(const std::string& folder);

@@ -1,0 +1,43 @@
+// The program's own keys, the same in every front end: moving the focus
+// around the window, switching engines, and getting back to the search box
+// from anywhere, the page included. The decisions are portable; each front
+// end turns its platform's key event into a keyPress and carries out the
+// action.
+#pragma once
+
+// A key as the decisions need it: the few named keys the program uses, and
+// letters and digits by their character, without the layout's shift state.
+enum class keyName { other, tab, pageUp, pageDown, f6, digit, letter };
+
+struct keyPress {
+    keyName name = keyName::other;
+    char ch = 0;  // 'A'..'Z' for a letter, '0'..'9' for a digit
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+enum class keyCommand {
+    none,            // not one of ours: the key stays with the control or the page
+    focusNext,       // Tab: the next place in the focus order
+    focusPrevious,   // Shift+Tab
+    nextEngine,      // Ctrl+Tab, Ctrl+PageDown
+    previousEngine,  // Ctrl+Shift+Tab, Ctrl+PageUp
+    selectEngine,    // Ctrl+1 .. Ctrl+<number of engines>
+    focusSearch,     // Ctrl+L, Alt+D, Ctrl+E, Ctrl+K, F6: the search box, its text selected
+};
+
+struct keyAction {
+    keyCommand command = keyCommand::none;
+    int engine = -1;  // for selectEngine: the engine's index
+};
+
+// What a key pressed in the window means. Inside the page (`inPage`) plain Tab
+// and Shift+Tab are the page's, which moves among its own elements and hands
+// the focus back when it runs out of them. Each key takes exactly its
+// modifiers, so the page keeps Ctrl+Shift+L and AltGr (Ctrl+Alt) characters.
+keyAction actionForKey(const keyPress& key, bool inPage, int engineCount);
+
+// The engine a switching action selects, given the selected one; other
+// actions leave the selection as it is.
+int engineAfterKey(const keyAction& action, int current, int engineCount);

@@ -1,0 +1,59 @@
+// Entry point of the Linux program: the start-up sequence and GTK's main loop.
+// One thread does everything, as on Windows.
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app_gtk.h"
+#include "app/layout.h"
+#include "browser/webhost_gtk.h"
+#include "search/engines.h"
+#include "search/search.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+
+std::string dataDir;
+
+namespace {
+
+std::string environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The screen's logical DPI as GTK renders text, 96 when it does not say.
+int64_t screenDPI() {
+    const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    return resolution > 0 ? std::llround(resolution) : 96;
+}
+
+int run() {
+    dataDir = linuxDataFolder(environmentVariable("XDG_STATE_HOME"), g_get_home_dir());
+    openLog(dataDir);
+    logStarting();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        logMainWindowFailed();
+        return 0;
+    }
+    dpi = screenDPI();
+    logScreenDpi(dpi);
+    resetCurrentURLs();
+    runtimeFound("WebKitGTK", webEngineVersion(), Error::none());
+
+    createMainWindow();
+    gtk_window_set_title(GTK_WINDOW(mainWindow), startingBrowserTitle().c_str());
+    const bool ready = embedBrowser(dataDir);
+    if (windowClosed) return 0;
+    startupDone = true;
+    updateTitle(ready);
+    gtk_widget_grab_focus(searchEntry);
+    gtk_main();
+    logExit();
+    return 0;
+}
+
+}  // namespace
+
+// The program takes nothing from its command line.
+int main() { return run(); }

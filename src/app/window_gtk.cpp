@@ -1,0 +1,168 @@
+// The main window of the Linux program: menu bar, the search row, the tab
+// strip and, once embedded, the web view below it. Each signal gets one small
+// handler that calls the shared steps (app/program.h, search/search.h).
+#include <gdk/gdkkeysyms.h>
+
+#include "app/app_gtk.h"
+#include "app/layout.h"
+#include "search/engines.h"
+#include "search/search.h"
+#include "shell/log.h"
+
+GtkWidget* mainWindow = nullptr;
+GtkWidget* contentBox = nullptr;
+GtkWidget* searchEntry = nullptr;
+GtkWidget* searchButton = nullptr;
+GtkWidget* tabStrip = nullptr;
+
+namespace {
+
+// Holding Enter down searches once: the key's repeats arrive as presses
+// without a release in between.
+bool enterDown = false;
+
+bool isEnter(guint key) { return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter; }
+
+gboolean onEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+    if (!isEnter(event->keyval)) return FALSE;
+    if (!enterDown) {
+        enterDown = true;
+        doSearch();
+    }
+    return TRUE;
+}
+
+gboolean onEntryKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
+    if (isEnter(event->keyval)) enterDown = false;
+    return FALSE;
+}
+
+void onSearchClicked(GtkButton*, gpointer) { doSearch(); }
+
+void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer) {
+    if (page >= static_cast<guint>(engineCount)) return;
+    currentTab = static_cast<int>(page);
+    showTab();
+}
+
+void onDestroy(GtkWidget*, gpointer) {
+    mainWindowDestroyed();
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer) { rememberPageArea(); }
+
+void onExit(GtkMenuItem*, gpointer) { gtk_widget_destroy(mainWindow); }
+void onViewLog(GtkMenuItem*, gpointer) { openLogFile(); }
+void onAbout(GtkMenuItem*, gpointer) { showAbout(); }
+
+GtkWidget* menuItem(GtkWidget* menu, const char* label, void (*handler)(GtkMenuItem*, gpointer)) {
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonicLabel(label).c_str());
+    g_signal_connect(item, "activate", G_CALLBACK(handler), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    return item;
+}
+
+GtkWidget* subMenu(GtkWidget* bar, const char* label) {
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic(mnemonicLabel(label).c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+    return menu;
+}
+
+GtkWidget* buildMenu() {
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* file = subMenu(bar, menuFileLabel);
+    menuItem(file, menuExitLabel, onExit);
+    GtkWidget* help = subMenu(bar, menuHelpLabel);
+    menuItem(help, menuViewLogLabel, onViewLog);
+    menuItem(help, menuAboutLabel, onAbout);
+    return bar;
+}
+
+// The label, the entry that takes the rest of the row, and the button, with
+// the Windows program's spacing at 96 dpi.
+GtkWidget* buildSearchRow() {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<gint>(s(10)));
+    gtk_widget_set_margin_start(row, static_cast<gint>(s(12)));
+    gtk_widget_set_margin_end(row, static_cast<gint>(s(12)));
+    gtk_widget_set_margin_top(row, static_cast<gint>(s(8)));
+    gtk_widget_set_margin_bottom(row, static_cast<gint>(s(8)));
+    GtkWidget* label = gtk_label_new(searchLabelText);
+    searchEntry = gtk_entry_new();
+    // The label does not name the entry for assistive technology by itself.
+    atk_object_set_name(gtk_widget_get_accessible(searchEntry), searchButtonText);
+    gtk_widget_set_hexpand(searchEntry, TRUE);
+    searchButton = gtk_button_new_with_label(searchButtonText);
+    gtk_widget_set_size_request(searchButton, static_cast<gint>(s(96)), -1);
+    gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), searchEntry, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(row), searchButton, FALSE, FALSE, 0);
+    g_signal_connect(searchEntry, "key-press-event", G_CALLBACK(onEntryKeyPress), nullptr);
+    g_signal_connect(searchEntry, "key-release-event", G_CALLBACK(onEntryKeyRelease), nullptr);
+    g_signal_connect(searchButton, "clicked", G_CALLBACK(onSearchClicked), nullptr);
+    return row;
+}
+
+// The pages stay empty: the one web view below shows every engine.
+GtkWidget* buildTabStrip() {
+    GtkWidget* notebook = gtk_notebook_new();
+    gtk_notebook_set_show_border(GTK_NOTEBOOK(notebook), FALSE);
+    // Pages are shown before they go in: the strip selects the first at once,
+    // rather than when the window is shown.
+    for (const engine& e : engines) {
+        GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_show(page);
+        gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(e.name.c_str()));
+    }
+    // Connected once the pages are in, so that filling the strip shows nothing.
+    g_signal_connect(notebook, "switch-page", G_CALLBACK(onSwitchPage), nullptr);
+    return notebook;
+}
+
+}  // namespace
+
+void createMainWindow() {
+    mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(mainWindow), baseTitle);
+    GdkRectangle screen{0, 0, 1024, 768};
+    if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default()))
+        gdk_monitor_get_geometry(monitor, &screen);
+    const box r = initialWindowRect(screen.width, screen.height);
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(r.width), static_cast<gint>(r.height));
+    gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
+    g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
+
+    GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(outer), buildMenu(), FALSE, FALSE, 0);
+    contentBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(contentBox), buildSearchRow(), FALSE, FALSE, 0);
+    tabStrip = buildTabStrip();
+    gtk_box_pack_start(GTK_BOX(contentBox), tabStrip, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), contentBox, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(mainWindow), outer);
+    g_signal_connect(contentBox, "size-allocate", G_CALLBACK(onSizeAllocate), nullptr);
+
+    gtk_widget_show_all(mainWindow);
+    gtk_widget_grab_focus(searchEntry);
+    logMainWindowShown();
+}
+
+void rememberPageArea() {
+    GtkAllocation client, tabs;
+    gtk_widget_get_allocation(contentBox, &client);
+    gtk_widget_get_allocation(tabStrip, &tabs);
+    if (client.width <= 1 || client.height <= 1) return;
+    pageTop = tabs.y + tabs.height - client.y;
+    clientWidth = client.width;
+    clientHeight = client.height;
+}
+
+void showAbout() {
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(mainWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                               GTK_BUTTONS_OK, "%s", aboutText);
+    gtk_window_set_title(GTK_WINDOW(dialog), aboutCaption);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}

@@ -1,0 +1,224 @@
+// The WebKitGTK host: the view's set-up and its signals, each turned into the
+// program's portable decisions (browser/web_message, browser/browser_failure).
+#include "browser/webhost_gtk.h"
+
+#include "browser/web_message.h"
+#include "shell/clock.h"
+#include "shell/unicode.h"
+
+namespace {
+
+// The isolated world in which the page script runs, and its channel.
+constexpr const char* scriptWorld = "quorvan";
+constexpr const char* channelName = "quorvan";
+
+// Gives the page script the channel it posts to on Windows. Messages carry
+// no address of the sending frame here, so the adapter adds the document's
+// own: read in this world, no page script can change it.
+constexpr const char* channelAdapter =
+    "window.chrome = { webview: { postMessage: function (message) {\n"
+    "  window.webkit.messageHandlers.quorvan.postMessage({ message: String(message), source: location.href });\n"
+    "} } };\n";
+
+std::string stringProperty(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (value && jsc_value_is_string(value)) {
+        char* utf8 = jsc_value_to_string(value);
+        text = utf8;
+        g_free(utf8);
+    }
+    if (value) g_object_unref(value);
+    return text;
+}
+
+std::string viewURI(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
+void deliverMessage(gtkWebHost& host, const std::string& message, const std::string& source) {
+    const std::u16string text = utf8ToUtf16(message);
+    const std::u16string from = utf8ToUtf16(source);
+    host.onMessage(text.c_str(), from.c_str());
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_object(value)) return;
+    deliverMessage(host, stringProperty(value, "message"), stringProperty(value, "source"));
+}
+
+// A top-level load starts: the program's own and those a user's gesture
+// started are the user's; what the page does by itself (a script, a refresh)
+// is not. A server's redirect belongs to the load already started.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    const std::string uri = viewURI(view);
+    if (event == WEBKIT_LOAD_STARTED && host.errorPageDue) {
+        host.errorPageDue = false;
+        host.onErrorPage = true;
+    }
+    if (host.onErrorPage) {
+        if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
+        if (event == WEBKIT_LOAD_COMMITTED) host.documentURI = uri;
+        return;
+    }
+    const std::u16string units = utf8ToUtf16(uri);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+        const bool user = host.programLoad || (host.decidedByGesture && host.decidedURI == uri);
+        host.programLoad = false;
+        host.documentURI.clear();
+        host.onNavigationStarting(units.c_str(), user, false);
+        break;
+    }
+    case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true); break;
+    case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
+    case WEBKIT_LOAD_FINISHED: host.onNavigationCompleted(); break;
+    }
+}
+
+// The engine shows its error page after a failed load, unless a new load
+// took its place (which cancels the failed one).
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    // A download or a refused response ends the load without an error page.
+    const bool byPolicy = error && error->domain == WEBKIT_POLICY_ERROR;
+    if (!cancelled && !byPolicy) host.errorPageDue = true;
+    return FALSE;
+}
+
+// The page script's history wrappers see only its own world's history, so an
+// address that the page changes without a load (history.pushState and
+// replaceState, a fragment) is reported here, where the engine says it.
+void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    const std::string uri = viewURI(view);
+    if (host.documentURI.empty() || webkit_web_view_is_loading(view) || uri == host.documentURI) return;
+    host.documentURI = uri;
+    deliverMessage(host, "quorvan-url:" + uri, uri);
+}
+
+// A window the page opens is shown in the page area, by the same rule as on
+// Windows; the page never gets a second view.
+void openInPageArea(gtkWebHost& host, WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::u16string units = utf8ToUtf16(uri ? uri : "");
+    if (uri && opensInPageArea(units.c_str())) host.navigate(uri);
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        openInPageArea(host, action);
+        return TRUE;
+    }
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    host.decidedURI = uri ? uri : "";
+    host.decidedByGesture = webkit_navigation_action_is_user_gesture(action);
+    return FALSE;
+}
+
+// window.open and the like: no new view, ever.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    openInPageArea(*static_cast<gtkWebHost*>(data), action);
+    return nullptr;
+}
+
+// The web process ended: the page is gone, as when the Windows runtime's
+// renderer exits, and is loaded again within the same limit. Ending it
+// ourselves needs nothing.
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (respondToProcessFailure(renderProcessExited, monotonicNow(), host.pageFailures) == failureResponse::reload)
+        host.reload();
+}
+
+WebKitWebContext* newContext(const std::string& dataFolder) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", dataFolder.c_str(), "base-cache-directory", dataFolder.c_str(), nullptr);
+    // A certificate that does not check out fails the load; nothing is ever allowed past it.
+    webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    // Before the first view: the web process runs under bubblewrap.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    return context;
+}
+
+WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageScript) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, (std::string("script-message-received::") + channelName).c_str(),
+                     G_CALLBACK(onScriptMessage), &host);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, channelName, scriptWorld);
+    const std::string source = std::string(channelAdapter) + pageScript;
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, scriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    return content;
+}
+
+}  // namespace
+
+void gtkWebHost::navigate(const std::string& url) {
+    programLoad = true;
+    errorPageDue = false;
+    webkit_web_view_load_uri(view, url.c_str());
+}
+
+void gtkWebHost::reload() {
+    programLoad = true;
+    errorPageDue = false;
+    webkit_web_view_reload(view);
+}
+
+bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const {
+    GtkAllocation area;
+    gtk_widget_get_allocation(GTK_WIDGET(view), &area);
+    if (area.width <= 1 && area.height <= 1) return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(view), window, 0, 0, &x, &y)) return false;
+    left = x;
+    top = y;
+    right = x + area.width;
+    bottom = y + area.height;
+    return true;
+}
+
+gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript, pageMessageCallback onMessage,
+                          loadFinishedCallback onNavigationCompleted, loadStartingCallback onNavigationStarting) {
+    auto* host = new gtkWebHost;
+    host->onMessage = onMessage;
+    host->onNavigationCompleted = onNavigationCompleted;
+    host->onNavigationStarting = onNavigationStarting;
+    WebKitWebContext* context = newContext(dataFolder);
+    WebKitUserContentManager* content = newContentManager(*host, pageScript);
+    host->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, nullptr));
+    g_object_unref(content);
+    g_object_unref(context);
+    g_signal_connect(host->view, "load-changed", G_CALLBACK(onLoadChanged), host);
+    g_signal_connect(host->view, "load-failed", G_CALLBACK(onLoadFailed), host);
+    g_signal_connect(host->view, "notify::uri", G_CALLBACK(onURIChanged), host);
+    g_signal_connect(host->view, "decide-policy", G_CALLBACK(onDecidePolicy), host);
+    g_signal_connect(host->view, "create", G_CALLBACK(onCreate), host);
+    g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
+    return host;
+}
+
+std::string webEngineVersion() {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+}

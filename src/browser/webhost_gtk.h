@@ -1,0 +1,56 @@
+// The web view host of the Linux program: one WebKitGTK view in a context of
+// its own, its data and cache in the program's data folder, its web process
+// sandboxed, certificate errors failing the load. It runs the page script in
+// an isolated script world, whose channel to the program no page script can
+// reach, and hands the program the same events as the Windows host: page
+// messages, top-level navigations starting and completing, windows the page
+// asks to open, and renderer failures.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "browser/browser_failure.h"
+
+// The same callbacks as the Windows host's (browser/webhost.h): NUL-terminated
+// UTF-16 texts, "" when missing.
+using pageMessageCallback = void (*)(const char16_t* message, const char16_t* source);
+using loadFinishedCallback = void (*)();
+using loadStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected);
+
+struct gtkWebHost {
+    WebKitWebView* view = nullptr;
+    pageMessageCallback onMessage = nullptr;
+    loadFinishedCallback onNavigationCompleted = nullptr;
+    loadStartingCallback onNavigationStarting = nullptr;
+    rendererFailures pageFailures;
+    // The next load was asked for by the program, not by the page.
+    bool programLoad = false;
+    // The last navigation the engine asked about, and whether a user's
+    // gesture (a click, a key) started it.
+    std::string decidedURI;
+    bool decidedByGesture = false;
+    // A load failed: the engine's error page that follows is part of that
+    // failure, as on Windows, and is neither a navigation nor a completion.
+    bool errorPageDue = false;
+    bool onErrorPage = false;
+    // The address of the present document, as its load committed or the page
+    // last changed it without a load (history.pushState, a fragment).
+    std::string documentURI;
+
+    void navigate(const std::string& url);
+    void reload();
+    // The bounds of the view inside the main window, or false before it has any.
+    bool bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const;
+};
+
+// Creates the view. `pageScript` runs at the start of every top-level
+// document, in the isolated world, after a small adapter that gives it the
+// Windows runtime's channel (window.chrome.webview.postMessage).
+gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript, pageMessageCallback onMessage,
+                          loadFinishedCallback onNavigationCompleted, loadStartingCallback onNavigationStarting);
+
+// The engine's version, as "major.minor.micro".
+std::string webEngineVersion();
