@@ -156,6 +156,7 @@ class Rig:
             self.xvfb.terminate()
             self.xvfb.wait(10)
         if self.sites:
+            self.sites.stdin.close()
             self.sites.terminate()
             self.sites.wait(10)
             self.sites_log.close()
@@ -307,35 +308,39 @@ def extents(accessible):
 
 # ---- the program's log ------------------------------------------------------------------------------
 
-LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (.*)$")
+# "2024-03-07 09:05:01.042  message", each line ending in CR LF.
+LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d\.\d{3}))  (.*)$")
+
+
+def parse_log(path):
+    """The log as (seconds since midnight, message) pairs, and its faults: any
+    line that is not a time stamp and a message, or that does not end in CR LF."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return [], []
+    text = data.decode("utf-8", errors="replace")
+    lines, faults = [], []
+    if text and not text.endswith("\r\n"):
+        # The program may be writing the last line right now: a fault only if it stays so.
+        text = text[:text.rfind("\r\n") + 2] if "\r\n" in text else ""
+    for line in text.split("\r\n")[:-1]:
+        m = LOG_LINE.match(line)
+        if not m or "\n" in line or "\r" in line:
+            faults.append(line)
+            continue
+        lines.append((int(m.group(2)) * 3600 + int(m.group(3)) * 60 + float(m.group(4)), m.group(5)))
+    if "\ufffd" in text:
+        faults.append("not UTF-8")
+    return lines, faults
 
 
 def read_log(path):
     """The log's messages, without their time stamps; [] while there is no log."""
-    try:
-        with open(path, encoding="utf-8", errors="replace", newline="") as f:
-            text = f.read()
-    except FileNotFoundError:
-        return []
-    lines = []
-    for line in text.split("\r\n"):
-        m = LOG_LINE.match(line)
-        if m:
-            lines.append(m.group(2))
-    return lines
+    return [message for _, message in parse_log(path)[0]]
 
 
 def read_log_times(path):
     """(seconds since midnight, message) for each log line."""
-    out = []
-    try:
-        with open(path, encoding="utf-8", errors="replace", newline="") as f:
-            text = f.read()
-    except FileNotFoundError:
-        return out
-    for line in text.split("\r\n"):
-        m = LOG_LINE.match(line)
-        if m:
-            h, mi, s = m.group(1).split(" ")[1].split(":")
-            out.append((int(h) * 3600 + int(mi) * 60 + float(s), m.group(2)))
-    return out
+    return parse_log(path)[0]

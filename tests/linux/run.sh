@@ -19,5 +19,5 @@ done
 cd "$here"
 (($#)) || set -- test_linux
 # Debian's python, which has pyatspi; unbuffered, so a failing run shows its last lines.
-exec dbus-run-session -- env PYTHONUNBUFFERED=1 /usr/bin/python3 -m unittest -v "$@" \
+exec dbus-run-session -- env PYTHONUNBUFFERED=1 /usr/bin/python3 -W ignore::DeprecationWarning -m unittest -v "$@" \
   2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2)

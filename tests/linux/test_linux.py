@@ -54,6 +54,7 @@ class ProgramTest(unittest.TestCase):
 
     def _end(self):
         code = self.q.close()
+        self.assertEqual(rigmod.parse_log(self.q.log_path)[1], [], "lines of the log that are not well formed")
         if not self._outcome_ok():
             print("\n---- log of %s\n  %s\n---- standard error\n%s" % (
                 self.id(), "\n  ".join(self.q.log()), self.q.stderr_text()), file=sys.stderr)
@@ -72,7 +73,7 @@ class ProgramTest(unittest.TestCase):
     def switch_away_and_back(self, tab, query_url):
         """Shows another tab with its results, then `tab` again; gives where the
         log stood before the second click."""
-        other = 1 if tab != 1 else 2
+        other = next(t for t in (1, 2, 3, 0) if t not in (tab, self.q.selected_tab()))
         before = len(self.q.log())
         self.q.click_tab(other)
         self.q.wait_log(page_url_line(other, results(other, query_url)), before)
