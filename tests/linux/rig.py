@@ -234,7 +234,9 @@ class Rig:
         args = []
         for m in modifiers:
             args += ["keydown", m]
-        args += ["mousemove", "--sync", int(x), int(y), "click", button]
+        # No --sync: it waits long when the pointer is there already, and the
+        # server handles the motion before the click anyway.
+        args += ["mousemove", int(x), int(y), "click", button]
         for m in reversed(modifiers):
             args += ["keyup", m]
         self.xdotool(*args)

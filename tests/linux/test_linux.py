@@ -426,13 +426,16 @@ class PageInput(ProgramTest):
 
         before = len(self.q.log())
         x, y, width, height = self.q.page_box()
-        RIG.xdotool("mousemove", "--sync", x + width // 2, y + height // 2, "click", 5)
+        RIG.xdotool("mousemove", x + width // 2, y + height // 2, "click", 5)
         self.q.wait_log(page_url_line(0, own + "#scrolled"), before)
 
 
 # ---- the keys ---------------------------------------------------------------------------------------
 
 class Keys(ProgramTest):
+    # A key acts at once: a short deadline keeps a run where keys do nothing short.
+    REACTION = 3
+
     def focus_place(self, place):
         """Puts the keyboard focus in `place` the way a user would."""
         if place == "page":
@@ -442,7 +445,7 @@ class Keys(ProgramTest):
             self.q.wait_focus("entry")
             for _ in range(["entry", "button", "tabs"].index(place)):
                 RIG.key("Tab")
-        self.q.wait_focus(place)
+        self.q.wait_focus(place, self.REACTION)
 
     def test_tab_and_shift_tab_go_entry_button_tabs_page(self):
         self.q.search_and_load("tabbing")
@@ -450,11 +453,10 @@ class Keys(ProgramTest):
         self.focus_place("entry")
         for place in order[1:]:
             RIG.key("Tab")
-            self.q.wait_focus(place)
-        self.focus_place("tabs")
-        for place in reversed(order[:2]):
+            self.q.wait_focus(place, self.REACTION)
+        for place in reversed(order[:-1]):
             RIG.key("shift+Tab")
-            self.q.wait_focus(place)
+            self.q.wait_focus(place, self.REACTION)
 
     def test_keys_switch_engines(self):
         self.q.search_and_load("switch")
@@ -475,7 +477,7 @@ class Keys(ProgramTest):
                     self.focus_place(place)
                     before = len(self.q.log())
                     RIG.key(key)
-                    self.q.wait_log(show_tab_line(end, results(end, "switch")), before)
+                    self.q.wait_log(show_tab_line(end, results(end, "switch")), before, self.REACTION)
                     self.q.wait_title(lambda t: t.startswith(BASE_TITLE + "  |  switch"), what="the title")
                     wait_for(lambda: self.q.selected_tab() == end, 5, what="the tab selected")
                     self.q.wait_log(results_info("switch", ENGINE_HOSTS[end]), before)
@@ -494,8 +496,9 @@ class Keys(ProgramTest):
                         wait_for(lambda: self.q.entry_selection() in (None, (len(text), len(text))), 5,
                                  what="the selection gone")
                     RIG.key(key)
-                    self.q.wait_focus("entry")
-                    wait_for(lambda: self.q.entry_selection() == (0, len(text)), 5, what="the whole text selected")
+                    self.q.wait_focus("entry", self.REACTION)
+                    wait_for(lambda: self.q.entry_selection() == (0, len(text)), self.REACTION,
+                             what="the whole text selected")
                     self.assertEqual(self.q.entry_text(), text)
                     self.assertEqual(self.q.selected_tab(), 0)
 
