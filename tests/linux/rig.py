@@ -141,8 +141,10 @@ class Rig:
 
     def _start_display(self):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and
+        # a program starting during the reset cannot open the display.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
