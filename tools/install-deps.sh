@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ python3 python3-pefile
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest unicode-data publicsuffix
+  pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev xdotool
   clang-14 libclang-rt-14-dev
   wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
   chromium openssl

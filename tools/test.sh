@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests (sanitizers on),
-# a short run of each fuzz target, the Windows test programs under Wine, and the
-# page script in headless Chromium.
+# a short run of each fuzz target, the Windows test programs under Wine, the
+# native Linux program's tests, and the page script in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +22,10 @@ ctest --preset fuzz
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The native Linux program (GTK 3, WebKitGTK) and its tests.
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux
 
 bash tests/page/run.sh

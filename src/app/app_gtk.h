@@ -21,6 +21,9 @@ extern gtkWebHost* browser;      // the one web view host, null until embedding 
 // The main window with its menu bar, search row and tab strip, shown (window_gtk).
 void createMainWindow();
 void showAbout();
+// Every key pressed in the main window, before the focused widget sees it:
+// the program's own keys are taken, all others go on (keys_gtk).
+gboolean onMainWindowKey(GtkWidget* window, GdkEventKey* event, gpointer);
 // The page area that the last layout left (pageTop, clientWidth and
 // clientHeight of app/layout.h), read from the widgets.
 void rememberPageArea();

@@ -15,10 +15,6 @@
 
 namespace {
 
-// The Alt key's release after Alt+D: it would otherwise open the menu bar,
-// which saw Alt go down but not the D that the program took.
-bool altReleaseTaken = false;
-
 bool isDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
 keyPress keyPressOf(WPARAM virtualKey) {
@@ -55,8 +51,7 @@ void moveFocus(focusPlace from, bool forward) {
 // Carries out one of the program's keys pressed at `from`; false when the key
 // is not the program's.
 bool runKey(WPARAM virtualKey, focusPlace from) {
-    const keyPress key = keyPressOf(virtualKey);
-    const keyAction action = actionForKey(key, from == focusPlace::page, engineCount);
+    const keyAction action = actionForKey(keyPressOf(virtualKey), from == focusPlace::page, engineCount);
     switch (action.command) {
     case keyCommand::none: return false;
     case keyCommand::focusNext:
@@ -75,7 +70,6 @@ bool runKey(WPARAM virtualKey, focusPlace from) {
         break;
     }
     }
-    if (key.alt) altReleaseTaken = true;
     return true;
 }
 
@@ -91,10 +85,6 @@ void dropCharacterOf(HWND control) {
 }  // namespace
 
 bool onControlKey(HWND control, UINT message, WPARAM wParam) {
-    if (message == WM_SYSKEYUP && wParam == VK_MENU && altReleaseTaken) {
-        altReleaseTaken = false;
-        return true;
-    }
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
     if (!runKey(wParam, placeOf(control))) return false;
     dropCharacterOf(control);

@@ -47,9 +47,9 @@ static void createControls() {
         return createWindow(exStyle, wideText(cls).c_str(), wideText(text).c_str(), style, 0, 0, 10, 10, mainWnd,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
     };
-    labelWnd = child("STATIC", "Search:", 0, 0x50000200, idLabel);
+    labelWnd = child("STATIC", searchLabelText, 0, 0x50000200, idLabel);
     editWnd = child("EDIT", "", WS_EX_CLIENTEDGE, 0x50010080, idEdit);
-    searchBtn = child("BUTTON", "Search", 0, 0x50010001, idSearch);
+    searchBtn = child("BUTTON", searchButtonText, 0, 0x50010001, idSearch);
     tabWnd = child(WC_TABCONTROLA, "", 0, 0x54010000, idTabs);
 }
 

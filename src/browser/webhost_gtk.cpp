@@ -50,6 +50,22 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     deliverMessage(host, stringProperty(value, "message"), stringProperty(value, "source"));
 }
 
+// The page script's history wrappers see only its own world's history, so an
+// address that the page changes without a load (history.pushState and
+// replaceState, a fragment) is reported here, where the engine says it: at
+// once, or, while the page is still loading (when the view's address may
+// also be that of a load about to start), once it has loaded.
+void reportChangedAddress(gtkWebHost& host, WebKitWebView* view) {
+    const std::string uri = viewURI(view);
+    if (host.documentURI.empty() || uri == host.documentURI) return;
+    host.documentURI = uri;
+    deliverMessage(host, "quorvan-url:" + uri, uri);
+}
+
+void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(view)) reportChangedAddress(*static_cast<gtkWebHost*>(data), view);
+}
+
 // A top-level load starts: the program's own and those a user's gesture
 // started are the user's; what the page does by itself (a script, a refresh)
 // is not. A server's redirect belongs to the load already started.
@@ -68,15 +84,23 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     const std::u16string units = utf8ToUtf16(uri);
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
-        const bool user = host.programLoad || (host.decidedByGesture && host.decidedURI == uri);
+        // The view still has the old address when the page itself starts a
+        // load; the engine has just asked about the new one.
+        const bool user = host.programLoad || host.decidedByGesture;
+        const std::u16string target = host.programLoad || host.decidedURI.empty() ? units : utf8ToUtf16(host.decidedURI);
         host.programLoad = false;
+        host.decidedURI.clear();
+        host.decidedByGesture = false;
         host.documentURI.clear();
-        host.onNavigationStarting(units.c_str(), user, false);
+        host.onNavigationStarting(target.c_str(), user, false);
         break;
     }
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true); break;
     case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
-    case WEBKIT_LOAD_FINISHED: host.onNavigationCompleted(); break;
+    case WEBKIT_LOAD_FINISHED:
+        reportChangedAddress(host, view);
+        host.onNavigationCompleted();
+        break;
     }
 }
 
@@ -91,16 +115,6 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gp
     return FALSE;
 }
 
-// The page script's history wrappers see only its own world's history, so an
-// address that the page changes without a load (history.pushState and
-// replaceState, a fragment) is reported here, where the engine says it.
-void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
-    const std::string uri = viewURI(view);
-    if (host.documentURI.empty() || webkit_web_view_is_loading(view) || uri == host.documentURI) return;
-    host.documentURI = uri;
-    deliverMessage(host, "quorvan-url:" + uri, uri);
-}
 
 // A window the page opens is shown in the page area, by the same rule as on
 // Windows; the page never gets a second view.
@@ -121,6 +135,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         openInPageArea(host, action);
         return TRUE;
     }
+    // The engine's error page is not asked about: a navigation that is comes
+    // in its place.
+    host.errorPageDue = false;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     host.decidedURI = uri ? uri : "";

@@ -28,8 +28,8 @@ struct gtkWebHost {
     rendererFailures pageFailures;
     // The next load was asked for by the program, not by the page.
     bool programLoad = false;
-    // The last navigation the engine asked about, and whether a user's
-    // gesture (a click, a key) started it.
+    // The last navigation the engine asked about since the last load started,
+    // and whether a user's gesture (a click, a key) started it.
     std::string decidedURI;
     bool decidedByGesture = false;
     // A load failed: the engine's error page that follows is part of that

@@ -190,12 +190,16 @@ bool clickAt(HWND window, POINT point);
 bool closeWindow(HWND window);  // WM_CLOSE
 
 // ---- real keyboard input ----------------------------------------------------------------------
-// Keys as a user types them, through the system's input queue (SendInput):
+// Keys as a user types them, through the system's input queue (SendInput).
+// Checked under Wine 8 with Xvfb (page_keys_test.cpp, standin_keys_test.cpp):
 // they reach whichever window has the keyboard focus in the foreground
-// window's thread, in whatever process, and go through that thread's own
-// message loop (TranslateMessage included), so the program sees WM_KEYDOWN,
-// WM_SYSKEYDOWN with Alt, WM_CHAR / WM_SYSCHAR, and GetKeyState reports the
-// modifiers held. Checked under Wine 8 with Xvfb (keyboard_test.cpp).
+// window's thread, in the program's process too; they go through that
+// thread's own message loop, where TranslateMessage makes WM_CHAR (a letter
+// typed into the edit box, capital with Shift) and WM_SYSCHAR (Alt+H opens
+// the Help menu); GetKeyState there reports the modifiers held; keys with Alt
+// come as WM_SYSKEYDOWN / WM_SYSKEYUP, but Alt's own release after another key
+// as WM_KEYUP; lParam carries repeat count 1, the scan code, the extended-key
+// bit, Alt's context bit, the previous state and the transition, as on Windows.
 
 // Makes `window` the foreground window (SetForegroundWindow) and waits until
 // it is, and until its thread has activated it.

@@ -28,10 +28,12 @@ std::string element(int n) { return "event page element " + std::to_string(n); }
 
 // The journal's lines about keys and the page's focus, from `from` on.
 std::vector<std::string> keyLines(const std::vector<std::string>& lines, size_t from) {
+    static const char* const prefixes[] = {"event AcceleratorKeyPressed ", "event MoveFocusRequested ",
+                                           "event page element "};
     std::vector<std::string> found;
     for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].rfind("event AcceleratorKeyPressed ", 0) == 0 || lines[i].rfind("event MoveFocusRequested ", 0) == 0 ||
-            lines[i].rfind("event page element ", 0) == 0)
+        if (std::any_of(std::begin(prefixes), std::end(prefixes),
+                        [&](const char* prefix) { return lines[i].rfind(prefix, 0) == 0; }))
             found.push_back(lines[i]);
     return found;
 }
@@ -135,6 +137,17 @@ TEST_F(PageKeys, UnhandledAltLetterReachesTheMenu) {
         const auto menus = topWindows(app->pid(), L"#32768");
         return std::none_of(menus.begin(), menus.end(), [](HWND m) { return IsWindowVisible(m) != FALSE; });
     })) << "the menu stayed open";
+}
+
+// Real input is typed as a user types: TranslateMessage in the program's loop
+// makes the characters, with Shift held as the key state says.
+TEST_F(PageKeys, RealKeysTypeIntoTheEditBox) {
+    ASSERT_TRUE(setText(w.edit, L""));
+    ASSERT_TRUE(clickAt(w.edit, POINT{5, 5}));
+    ASSERT_TRUE(waitFor([&] { return focused() == w.edit; })) << "focus is on " << utf8(className(focused()));
+    ASSERT_TRUE(pressChord({VK_SHIFT, 'Q'}));
+    ASSERT_TRUE(pressChord({'W'}));
+    EXPECT_TRUE(waitFor([&] { return windowText(w.edit) == L"Qw"; })) << utf8(windowText(w.edit));
 }
 
 // Tab moves through the page's three elements; past the last the host is

@@ -56,6 +56,8 @@ const char* nameOf(Place place) {
     return names[static_cast<int>(place)];
 }
 
+void PrintTo(Place place, std::ostream* os) { *os << nameOf(place); }
+
 std::string title(const std::string& query, int tab) {
     const char* names[] = {"Google", "Yahoo", "Bing", "arXiv"};
     return "Quorvan v3 - Multi-Engine Search  |  " + query + "  -  loading " + names[tab] + "...";
@@ -126,17 +128,16 @@ protected:
     }
 
     // The edit box has the focus, still holds the query, all of it selected.
+    // Waited for as a whole: the box may have had the focus before the key.
     testing::AssertionResult searchBoxReady() {
-        if (!waitFor([&] { return focused() == w().edit; }))
-            return testing::AssertionFailure() << "the focus is on " << focusedName();
-        const std::wstring text = windowText(w().edit);
-        if (text != wide(query)) return testing::AssertionFailure() << "the search box holds " << utf8(text);
-        const auto selection = send(w().edit, EM_GETSEL);
-        const LRESULT whole = MAKELRESULT(0, text.size());
-        if (!selection || *selection != whole)
-            return testing::AssertionFailure() << "selection " << (selection ? LOWORD(*selection) : -1) << "-"
-                                               << (selection ? HIWORD(*selection) : -1) << " of " << text.size();
-        return testing::AssertionSuccess();
+        const LRESULT whole = MAKELRESULT(0, std::char_traits<char>::length(query));
+        auto selection = [&] { return send(w().edit, EM_GETSEL).value_or(-1); };
+        if (waitFor([&] { return focused() == w().edit && windowText(w().edit) == wide(query) && selection() == whole; }))
+            return testing::AssertionSuccess();
+        const LRESULT got = selection();
+        return testing::AssertionFailure() << "the focus is on " << focusedName() << ", the search box holds "
+                                           << utf8(windowText(w().edit)) << ", selected " << LOWORD(got) << "-"
+                                           << HIWORD(got);
     }
 
     LogTail log{app().logPath()};
@@ -249,6 +250,14 @@ TEST_P(Switching, KeysSelectTheEngineAsAClickDoes) {
         EXPECT_EQ(linesStartingWith(journalSince(before), "Navigate "), Lines{"Navigate " + address});
         EXPECT_EQ(windowTitle(), title(query, s.selected));
         EXPECT_EQ(focused(), windowOf(place)) << "the focus moved to " << focusedName();
+        if (place == Place::page) {
+            // Taken from the page, press and release alike: the page sees no half of the key.
+            const std::string key = std::to_string(s.chord.back());
+            const std::string prefix = "event AcceleratorKeyPressed key=" + key + " ";
+            EXPECT_TRUE(browser::waitForJournalLine(app(), prefix + "kind=1 handled=1"));
+            const Lines offered = linesStartingWith(journalSince(before), prefix);
+            EXPECT_EQ(offered, (Lines{prefix + "kind=0 handled=1", prefix + "kind=1 handled=1"}));
+        }
     }
     // The selected engine's own number changes nothing, as a click on the selected tab.
     const size_t before = journal(app()).size();

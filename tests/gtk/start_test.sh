@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the Linux program on a virtual display with a data folder of its own
 # and checks its start-up: the log in the XDG state folder with the start-up
-# lines in order, the first page loaded (or failed, without a network), and
-# File > Exit from the keyboard ending it with "window closed", "exit" and
+# lines in order, the first page loaded (or failed, without a network), a web
+# process that crashes loaded again up to the renderer failures' limit, Help >
+# View log file (the desktop's editor for plain text given the log; without
+# one, a log line that says so), and File > Exit from the keyboard ending it with "window closed", "exit" and
 # code 0. Run twice: with XDG_STATE_HOME set, and with a relative one, which
 # the XDG rules ignore (the log then goes under $HOME/.local/state).
 #
@@ -36,12 +38,73 @@ wait_for() {
 messages() { cut -c 26- "$log" | tr -d '\r'; }
 has_line() { messages | grep -qxF -- "$1"; }
 
-# One run: $1 is XDG_STATE_HOME, $2 the folder the log must be in.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+count() { messages | grep -cxF -- "$1" || true; }
+
+# Ends the program's web process three times: the first two are loaded
+# again, the third within the minute is left alone.
+crash_web_process() {
+  local expected=(
+    "page renderer exited: reloading the page"
+    "page renderer exited: reloading the page"
+    "page renderer exited: 3 renderer failures within 1m0s, leaving the error page"
+  )
+  local round web loads
+  for round in 0 1 2; do
+    web=
+    wait_for 30 eval 'web=$(for p in $(descendants "$pid"); do [[ $(cat /proc/$p/comm 2>/dev/null) == WebKitWebProces* ]] && echo "$p"; done | head -1); [[ -n $web ]]' ||
+      fail "no web process (round $round)"
+    loads=$(count "navigation completed")
+    kill -KILL "$web"
+    wait_for 30 has_line "${expected[round]}" || fail "no \"${expected[round]}\" after the web process ended"
+    ((round == 2)) && break
+    wait_for 30 eval '(($(count "navigation completed") > loads))' || fail "the page was not loaded again"
+  done
+  [[ $(count "${expected[0]}") == 2 ]] || fail "reloaded other than twice"
+}
+
+# A text editor of the test's own, the desktop's default for plain text in
+# runs with $work/apps: it writes down the file it was given.
+mkdir -p "$work/apps/applications" "$work/config"
+cat >"$work/apps/editor.sh" <<EDITOR
+#!/bin/sh
+printf '%s\n' "\$1" >"$work/edited"
+EDITOR
+chmod +x "$work/apps/editor.sh"
+cat >"$work/apps/applications/quorvan-test-editor.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Test editor
+Exec=$work/apps/editor.sh %f
+MimeType=text/plain;
+DESKTOP
+printf '[Default Applications]\ntext/plain=quorvan-test-editor.desktop\n' >"$work/config/mimeapps.list"
+
+# Help > View log file from the keyboard.
+view_log_file() {
+  xdotool mousemove --window "$window" 300 42 click 1
+  xdotool key alt+h
+  sleep 0.3
+  xdotool key v
+}
+
+# One run: $1 is XDG_STATE_HOME, $2 the folder the log must be in, $3 1 to
+# end the web process on the way and have the test's editor, 0 for a
+# desktop with no application for plain text.
 run_once() {
-  local state=$1 folder=$2
+  local state=$1 folder=$2 crash=${3:-0} data_home=$work/empty
+  ((crash)) && data_home=$work/apps
   log=$folder/quorvan.log
-  (cd "$work" && HOME=$work/home XDG_STATE_HOME=$state XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data \
-    XDG_CONFIG_HOME=$work/config http_proxy= https_proxy= "$program" >"$work/stderr" 2>&1) &
+  (cd "$work" && HOME=$work/home XDG_STATE_HOME=$state XDG_CACHE_HOME=$work/cache \
+    XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$data_home XDG_DATA_DIRS=$work/empty \
+    http_proxy= https_proxy= "$program" >"$work/stderr" 2>&1) &
   pid=$!
   wait_for 60 has_line "navigation completed" || fail "no page loaded within 60 s (state $state)"
 
@@ -64,10 +127,19 @@ run_once() {
   # Every line ends in CR LF, as on Windows.
   [[ $(grep -c $'\r$' "$log") == $(wc -l <"$log") ]] || fail "a line does not end in CR LF"
 
-  # No window manager: a click gives the window the keyboard, then Alt+F, X.
-  local window
+  ((crash)) && crash_web_process
+  # No window manager: a click gives the window the keyboard.
   window=$(xdotool search --pid "$pid" --name '^Quorvan v3' | head -1)
   [[ -n $window ]] || fail "no main window"
+  view_log_file
+  if ((crash)); then
+    wait_for 20 test -s "$work/edited" || fail "View log file did not start the text editor"
+    [[ $(cat "$work/edited") == "$log" ]] || fail "the editor was given $(cat "$work/edited"), not $log"
+  else
+    wait_for 20 has_line "view log file: the text editor could not be started: no application is set for text/plain" ||
+      fail "no line that says why the log could not be shown"
+  fi
+  # Then Alt+F, X.
   xdotool mousemove --window "$window" 300 42 click 1
   xdotool key alt+f
   sleep 0.3
@@ -80,7 +152,7 @@ run_once() {
   [[ $(messages | tail -2 | paste -sd '|') == "window closed|exit" ]] || fail "the log does not end with window closed, exit"
 }
 
-run_once "$work/state" "$work/state/Belmoth/Quorvan3"
+run_once "$work/state" "$work/state/Belmoth/Quorvan3" 1
 run_once "relative/state" "$work/home/.local/state/Belmoth/Quorvan3"
 [[ ! -e $work/relative ]] || fail "a relative XDG_STATE_HOME was used"
 echo "PASS"

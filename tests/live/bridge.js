@@ -24,7 +24,8 @@
 //   visible <0|1>                  pictures are sent only while visible
 //   mouse <down|up|move> <x> <y> <left|middle|right|none> <modifiers> <clicks>
 //   wheel <x> <y> <dx> <dy>
-//   key <down|up> <key> <modifiers>   a key by its DOM name ("Enter", "ArrowLeft")
+//   key <down|up> <key> <modifiers>   a key by its DOM name ("Enter", "ArrowLeft"), pressed with
+//                                  the modifiers held
 //   text <characters>              typed characters
 //   reload <id> <url>              reload the page (at <url>); <id> comes back in "completed"
 //   crash                          crash the page's renderer, as a renderer that dies does
@@ -44,6 +45,8 @@
 //   completed <id> <success 0|1> <error>     a top-level navigation ended; <id> 0 for
 //                                  one the page started; <error> is Chromium's error text or -
 //   newwindow <url>                the page tried to open a window it did not handle
+//   focusleft <1|2>                a Tab (1) or Shift+Tab (2) left the page's last (first)
+//                                  element: no element of the page has the focus
 //   crashed                        the page's renderer is gone (Chromium shows its crash page)
 //   frame <width> <height> <bytes> followed by that many bytes of PNG: the rendered page
 //   loaded <milliseconds>          from the call to the page's load event, for "load"
@@ -298,6 +301,7 @@ async function serveView(browser, socket, log) {
 
   const mouseButtons = { left: 'left', middle: 'middle', right: 'right', none: 'none' };
   const mouseTypes = { down: 'mousePressed', up: 'mouseReleased', move: 'mouseMoved' };
+  const keyModifiers = [[1, 'Alt'], [2, 'Control'], [4, 'Meta'], [8, 'Shift']];  // the protocol's bits
   const commands = {
     script: (text) => {
       scripts.push(text);
@@ -377,10 +381,21 @@ async function serveView(browser, socket, log) {
         type: 'mouseWheel', x: Number(x), y: Number(y), deltaX: Number(dx), deltaY: Number(dy),
       });
     },
-    key: (kind, key) => {
+    // Chromium lets Tab past the page's last element (and Shift+Tab before its
+    // first, where it does not wrap around) take the focus out of the page,
+    // leaving none of its elements focused; the runtime then asks its host to
+    // take the focus.
+    key: async (kind, key, modifiers) => {
       dirty();
-      if (kind === 'down') navigationStarts.userInput();
-      return kind === 'down' ? page.keyboard.down(key) : page.keyboard.up(key);
+      if (kind !== 'down') return page.keyboard.up(key);
+      navigationStarts.userInput();
+      const held = keyModifiers.filter(([bit]) => Number(modifiers) & bit).map(([, name]) => name);
+      for (const name of held) await page.keyboard.down(name);
+      await page.keyboard.down(key);
+      for (const name of held.reverse()) await page.keyboard.up(name);
+      if (key !== 'Tab') return;
+      const left = await page.evaluate(() => !document.activeElement || document.activeElement === document.body);
+      if (left) send('focusleft', held.includes('Shift') ? 2 : 1);
     },
     text: (characters) => {
       dirty();

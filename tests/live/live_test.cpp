@@ -360,6 +360,28 @@ TEST_F(LivePages, TypedKeysAndTheWheelReachThePage) {
     EXPECT_TRUE(waitForLogLine(pageUrlLine(0, results + "#scrolled"), before));
 }
 
+// Tab past the page's last element takes the focus out of the real page: the
+// runtime asks the program to take it. The program leaves it, so the focus
+// stays in the page area.
+TEST_F(LivePages, TabPastTheLastElementAsksTheProgramForTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(searchAndLoad("tab"));
+    ASSERT_TRUE(clickRow(Row::typedField));
+    // From the typed field, seven links to the page's end: the eighth Tab leaves it.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(keyDown(page, VK_TAB) && keyUp(page, VK_TAB));
+    // The next Tab enters the page again, on its first link, which Enter follows:
+    // once that navigation starts, the page has had every key before it.
+    const size_t starts = linesStartingWith(journal(*app), "event NavigationStarting ").size();
+    ASSERT_TRUE(keyDown(page, VK_TAB) && keyUp(page, VK_TAB));
+    ASSERT_TRUE(keyDown(page, VK_RETURN) && keyUp(page, VK_RETURN));
+    ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return linesStartingWith(lines, "event NavigationStarting ").size() > starts;
+    }));
+    EXPECT_EQ(linesStartingWith(journal(*app), "event MoveFocusRequested "),
+              std::vector<std::string>{"event MoveFocusRequested reason=1 handled=0"});
+    EXPECT_EQ(focusedWindow(app->threadId()), page);
+}
+
 // ---- click-through pages ------------------------------------------------------------------------
 
 // A text as a query's value, the way the fixture's links write it (JavaScript's encodeURIComponent).

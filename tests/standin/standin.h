@@ -75,10 +75,10 @@ void closeView(viewObject* view);
 void pageFocusChanged(bool got);
 // Whether a controller is open, whose handlers the page's events go to.
 bool controllerOpen();
-// The open controller and its handlers of one of the page's keyboard events;
-// false when no controller is open.
 struct handlerList;
 enum class keyboardEvent { acceleratorKeyPressed, moveFocusRequested };
+// The open controller and its handlers of one of the page's keyboard events;
+// false when no controller is open.
 bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers);
 // Hold mode: posts the window's close, then releases the environment's completion.
 LRESULT closeThenReleaseCommand(const void* data, DWORD size);
@@ -127,6 +127,9 @@ bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // MoveFocus's part in the page: its first element (next), its last
 // (previous), or the one it had (programmatic).
 void pageMoveFocus(HWND page, int reason);
+// Chromium mode: Tab (next) or Shift+Tab (previous) took the focus out of the
+// real page, which raises MoveFocusRequested; the page keeps no focused element.
+void pageFocusLeft(int reason);
 // A test's pressAcceleratorKey: raises AcceleratorKeyPressed for a key down.
 LRESULT acceleratorCommand(const void* data, DWORD size);
 // A test's requestMoveFocus: raises MoveFocusRequested with its reason.

@@ -225,6 +225,8 @@ static void handleLine(const std::string& line) {
                                 success ? 0 : webErrorStatus(f[3]));
     } else if (name == "crashed" && f.size() == 1) {
         viewProcessFailed(currentView, processFailedKindRenderProcessExited);
+    } else if (name == "focusleft" && f.size() == 2) {
+        pageFocusLeft(f[1] == "2" ? moveFocusReasonPrevious : moveFocusReasonNext);
     } else if (name == "newwindow" && f.size() == 2) {
         std::wstring uri = widen(f[1]);
         if (!viewNewWindowRequested(currentView, uri)) openPopup(uri);

@@ -113,12 +113,17 @@
 // numbered from 1, and keeps which has the focus (none in a new page area).
 // MoveFocus(1) puts the focus on the first, MoveFocus(2) on the last,
 // MoveFocus(0) leaves the element it had; each journals "event page element
-// <n>" (MoveFocus(0) only when an element has it). A plain Tab (WM_KEYDOWN
+// <n>" (MoveFocus(0) only when an element has it); another reason is answered
+// E_INVALIDARG. A plain Tab (WM_KEYDOWN
 // VK_TAB without Ctrl or Alt) moves to the next element, with Shift to the
 // previous one (from none: the first, or the last); past the last (before the
 // first) it raises MoveFocusRequested with reason 1 (2) instead, and when no
 // handler sets Handled the focus stays in the page, on the first (the last)
-// element, as a browser wraps around. In chromium mode Tab goes to the real page.
+// element, as a browser wraps around. In chromium mode Tab goes to the real page,
+// and when Chromium lets it leave the page's last element (Shift+Tab its
+// first), so that none of the page's elements has the focus,
+// MoveFocusRequested is raised likewise; left unhandled, the next Tab enters
+// the page again, as Chromium does.
 //
 // Test control: a test sends WM_COPYDATA (SendMessageTimeout) to the page
 // window, or, before it exists, to the message-only window of class

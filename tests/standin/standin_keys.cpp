@@ -159,17 +159,21 @@ int kindOf(UINT message) {
 }
 
 // What a handled key leaves behind that must not reach the page either: the
-// character TranslateMessage made from it, and, after a key handled with Alt
-// held, the Alt key's release, which would otherwise open the menu bar.
-bool dropCharacter = false;
+// character TranslateMessage made from it (known by the key's scan code,
+// which the character's message carries too), and, after a key handled with
+// Alt held, the Alt key's release, which would otherwise open the menu bar.
+constexpr int noKey = -1;
+int dropCharacterOf = noKey;
 bool dropAltRelease = false;
+
+int scanCodeOf(LPARAM lParam) { return static_cast<int>((lParam >> 16) & 0xFF); }
 
 }  // namespace
 
 bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (isCharacterMessage(message)) {
-        const bool drop = dropCharacter;
-        dropCharacter = false;
+        const bool drop = dropCharacterOf == scanCodeOf(lParam);
+        dropCharacterOf = noKey;
         return drop;
     }
     if (!isKeyMessage(message)) return false;
@@ -177,11 +181,11 @@ bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const bool altHeld = isDown(VK_MENU) || (lParam & (1 << 29)) != 0;
     const bool chord = isDown(VK_CONTROL) || altHeld;
-    if (down) dropCharacter = false;
+    if (down) dropCharacterOf = noKey;
 
     if (chord || MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) == 0) {
         if (offerKey(kindOf(message), key, lParam)) {
-            if (down) dropCharacter = true;
+            if (down) dropCharacterOf = scanCodeOf(lParam);
             if (altHeld && key != VK_MENU) dropAltRelease = true;
             if (!down && key == VK_MENU) dropAltRelease = false;
             return true;
@@ -206,6 +210,8 @@ void pageMoveFocus(HWND page, int reason) {
     else if (const int element = focusedElement(page))
         focusElement(page, element);
 }
+
+void pageFocusLeft(int reason) { requestMoveFocus(reason); }
 
 LRESULT acceleratorCommand(const void* data, DWORD size) {
     if (size != sizeof(UINT)) return standin::commandNotApplicable;

@@ -1,0 +1,202 @@
+// The WebKitGTK host against pages served on 127.0.0.1: the page script's
+// channel from its isolated world (reports at creation and after load, each
+// with the document's own address, and nothing of it visible to the page's
+// scripts), an address that the page changes by history.pushState (after its
+// load and during it), a page that forwards the browser by itself, and a load
+// that fails, which completes once, its error page unseen.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/page_script.h"
+#include "browser/webhost_gtk.h"
+#include "shell/unicode.h"
+
+namespace {
+
+struct startEvent {
+    std::string uri;
+    bool user;
+    bool redirected;
+};
+
+std::vector<std::string> messages;  // "message <- source"
+std::vector<startEvent> starts;
+int completions = 0;
+
+void recordMessage(const char16_t* message, const char16_t* source) {
+    messages.push_back(utf16ToUtf8(message) + " <- " + utf16ToUtf8(source));
+}
+void recordCompletion() { ++completions; }
+void recordStart(const char16_t* uri, bool user, bool redirected) {
+    starts.push_back({utf16ToUtf8(uri), user, redirected});
+}
+
+// Dispatches GTK's events until `done` holds or `seconds` have passed.
+bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+bool hasMessage(const std::string& text) {
+    for (const auto& m : messages)
+        if (m == text) return true;
+    return false;
+}
+
+bool hasMessageStarting(const std::string& prefix) {
+    for (const auto& m : messages)
+        if (m.starts_with(prefix)) return true;
+    return false;
+}
+
+// The test pages, by path.
+std::string pageFor(const std::string& path) {
+    if (path == "/isolated")
+        return "<title>x</title><script>document.title = 'webkit:' + typeof window.webkit + ' chrome:' + "
+               "typeof window.chrome;</script><p>four</p>";
+    if (path == "/push")
+        return "<title>push</title><script>addEventListener('load', function () { setTimeout(function () {"
+               " history.pushState({}, '', '/pushed?a=1'); }, 900); });</script>";
+    if (path == "/early")
+        return "<title>early</title><script>history.pushState({}, '', '/pushed-early');</script>";
+    if (path == "/forward")
+        return "<title>fwd</title><script>setTimeout(function () { location.replace('/landed'); }, 50);</script>";
+    return "<title>plain</title><p>plain</p>";
+}
+
+// A one-page-per-request HTTP server on a free port of 127.0.0.1. Each
+// connection has a thread of its own: the engine opens connections ahead of
+// its requests, and a read that waits must not hold up the others.
+gboolean onIncoming(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[4096];
+    const gssize n = g_input_stream_read(in, buffer, sizeof buffer - 1, nullptr, nullptr);
+    std::string request(buffer, n > 0 ? size_t(n) : 0);
+    const size_t start = request.find(' ') + 1;
+    const std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
+    const std::string body = pageFor(path);
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, response.data(), response.size(), nullptr, nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service = g_threaded_socket_service_new(8);
+        port = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
+        g_signal_connect(service, "run", G_CALLBACK(onIncoming), nullptr);
+        g_socket_service_start(service);
+        data = g_dir_make_tmp("quorvan-host-XXXXXX", nullptr);
+        host = newGtkWebHost(data, pageScript, recordMessage, recordCompletion, recordStart);
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host->view));
+        gtk_widget_show_all(window);
+    }
+
+    void SetUp() override {
+        messages.clear();
+        starts.clear();
+        completions = 0;
+    }
+
+    static std::string address(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    // Loads `path` as the program does and waits for its completion.
+    static void load(const std::string& path) {
+        host->navigate(address(path));
+        ASSERT_TRUE(waitFor([] { return completions > 0; })) << path;
+    }
+
+    static inline GSocketService* service = nullptr;
+    static inline guint16 port = 0;
+    static inline char* data = nullptr;
+    static inline gtkWebHost* host = nullptr;
+    static inline GtkWidget* window = nullptr;
+};
+
+// The page's scripts see neither the channel nor the adapter; the script's
+// reports carry the document's own address.
+TEST_F(HostTest, ReportsComeFromTheIsolatedWorldWithTheDocumentsAddress) {
+    load("/isolated");
+    const std::string url = address("/isolated");
+    EXPECT_TRUE(hasMessage("quorvan-url:" + url + " <- " + url));
+    ASSERT_TRUE(waitFor([] { return hasMessageStarting("quorvan-info:"); }));
+    EXPECT_TRUE(hasMessage("quorvan-info:webkit:undefined chrome:undefined | text=4 | viewport=800x600 <- " + url))
+        << (messages.empty() ? "" : messages.back());
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts[0].uri, url);
+    EXPECT_TRUE(starts[0].user) << "the program's own load";
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(HostTest, AnAddressChangedByPushStateIsReported) {
+    load("/push");
+    const std::string pushed = address("/pushed?a=1");
+    ASSERT_TRUE(waitFor([&] { return hasMessage("quorvan-url:" + pushed + " <- " + pushed); }));
+    EXPECT_EQ(starts.size(), 1u) << "no load for a pushed address";
+}
+
+// While the page loads, the view's address may also be a load's that is
+// about to start; a pushed one is reported once the page has loaded.
+TEST_F(HostTest, AnAddressPushedWhileThePageLoadsIsReportedOnceLoaded) {
+    load("/early");
+    const std::string url = address("/early"), pushed = address("/pushed-early");
+    EXPECT_TRUE(hasMessage("quorvan-url:" + url + " <- " + url));
+    EXPECT_TRUE(hasMessage("quorvan-url:" + pushed + " <- " + pushed));
+    EXPECT_EQ(starts.size(), 1u) << "no load for a pushed address";
+}
+
+// A script that sends the browser on is the page's doing, not the user's.
+TEST_F(HostTest, APageForwardingByItselfStartsANavigationOfItsOwn) {
+    load("/forward");
+    ASSERT_TRUE(waitFor([] { return starts.size() >= 2 && completions >= 2; }));
+    EXPECT_TRUE(starts[0].user);
+    EXPECT_EQ(starts[1].uri, address("/landed"));
+    EXPECT_FALSE(starts[1].user);
+    EXPECT_FALSE(starts[1].redirected);
+}
+
+// A refused connection completes once; the engine's error page that follows
+// is neither a navigation nor a completion.
+TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
+    GSocketListener* closed = g_socket_listener_new();
+    const guint16 closedPort = g_socket_listener_add_any_inet_port(closed, nullptr, nullptr);
+    g_socket_listener_close(closed);
+    g_object_unref(closed);
+    host->navigate("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    ASSERT_TRUE(waitFor([] { return completions > 0; }));
+    // Time for the error page's own load, which must stay unseen.
+    waitFor([] { return completions > 1; }, 3);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(starts.size(), 1u);
+    // The program goes on: the next load is seen as usual.
+    completions = 0;
+    load("/plain");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(starts.size(), 2u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
