@@ -4,7 +4,8 @@
 # trip of a message to its main window while the browser starts against the same
 # after start-up (the start-up wait must block in the message queue, not sleep).
 # Targets: under 256 KB, a start-up ratio of at most 1.15, a round-trip ratio of
-# at most 1.5.
+# at most 1.5. Then the Linux program beside MiniBrowser (bench/linux.sh), where
+# it can run (as root, with WebKitGTK's development files).
 #
 #   bench/run.sh [runs [samples]]   (default 9 runs of each program, 200 round trips each)
 # BUILD_DIR names the Windows build tree (default build/windows); it is
@@ -48,3 +49,10 @@ awk -v table="$table" -v exe="$(stat -c %s "$exe")" 'BEGIN {
 
 QUORVAN_EXE=$exe QUORVAN_STANDIN_DLL=$build/standin/WebView2Loader.dll QUORVAN_BARE_EXE=$bare \
   QUORVAN_BUILD_DIR=$build "$root/tools/wine-run.sh" "$build/bench/bench_measure.exe" "$runs" "$samples"
+
+echo
+if [[ $(id -u) == 0 ]] && pkg-config --exists webkit2gtk-4.1 2>/dev/null; then
+  "$root/bench/linux.sh"
+else
+  echo "linux: not measured (bench/linux.sh needs root and libwebkit2gtk-4.1-dev)"
+fi

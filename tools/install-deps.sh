@@ -13,6 +13,9 @@ packages=(
   wine wine64 xvfb xauth x11-utils x11-apps imagemagick util-linux
   chromium openssl
 )
+# The Linux program's end-to-end suite and benchmark: real input, the
+# accessibility bus, a D-Bus session, and the engine's MiniBrowser.
+packages+=(xdotool python3-pyatspi at-spi2-core dbus-x11 libwebkit2gtk-4.1-0)
 
 sudo=""
 [[ $(id -u) == 0 ]] || sudo="sudo"

@@ -17,6 +17,11 @@
 // watch the page while it loads.
 // The host refused.example, and any host given to startSites as refused, is
 // mapped to a port where nothing listens.
+//
+// A browser that checks certificates against its system's authorities (the
+// Linux program) gets instead a test authority made for the run
+// (makeTestAuthority) and a server certificate it signed for testHosts, the
+// only names the pages link to.
 
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -36,6 +41,16 @@ const countrySites = [
 ];
 
 const refusedHost = 'refused.example';
+
+// Every host name the program and the pages reach: the engines' own hosts and
+// country sites, the other sites, and the look-alike hosts of results.html.
+const testHosts = [
+  'www.google.com', 'search.yahoo.com', 'www.bing.com', 'arxiv.org',
+  ...countrySites.map((s) => s.country),
+  'example.org', 'flood.example', 'reload.example', 'frames.example', refusedHost,
+  'www.notgoogle.com', 'google.com-account.example', 'www.google.com.evil.example',
+  'arxiv.org.evil.example', 'arxiv.organic.example',
+];
 const slowDelay = 2000;
 
 function escapeHtml(text) {
@@ -59,6 +74,32 @@ function makeCertificate(folder) {
   };
 }
 
+// Makes in `folder` a certificate authority for the run and a server
+// certificate it signed for `hosts`; gives the PEM texts of the server's key
+// and certificate and of the authority's certificate.
+function makeTestAuthority(folder, hosts) {
+  const file = (name) => path.join(folder, name);
+  const openssl = (...args) => execFileSync('openssl', args, { stdio: 'ignore' });
+  openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('ca-key.pem'), '-out', file('ca.pem'),
+    '-days', '2', '-subj', '/CN=Quorvan test authority (one run)',
+    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign,cRLSign');
+  openssl('req', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('key.pem'), '-out', file('server.csr'),
+    '-subj', '/CN=quorvan-test-sites');
+  fs.writeFileSync(file('server.ext'), [
+    'basicConstraints=CA:FALSE',
+    'keyUsage=critical,digitalSignature,keyEncipherment',
+    'extendedKeyUsage=serverAuth',
+    `subjectAltName=${hosts.map((h) => `DNS:${h}`).join(',')}`,
+  ].join('\n') + '\n');
+  openssl('x509', '-req', '-in', file('server.csr'), '-CA', file('ca.pem'), '-CAkey', file('ca-key.pem'),
+    '-CAcreateserial', '-out', file('cert.pem'), '-days', '2', '-sha256', '-extfile', file('server.ext'));
+  return {
+    key: fs.readFileSync(file('key.pem'), 'utf8'),
+    cert: fs.readFileSync(file('cert.pem'), 'utf8'),
+    authority: fs.readFileSync(file('ca.pem'), 'utf8'),
+  };
+}
+
 // Paths that are not a file's name.
 const namedPaths = {
   '/': 'home.html',
@@ -68,7 +109,7 @@ const namedPaths = {
   '/redirect': 'refresh.html',
 };
 
-function pageFor(host, url) {
+function pageFor(host, url, options) {
   const name = namedPaths[url.pathname] ?? path.basename(url.pathname);
   const file = path.join(siteDir, name);
   if (!/^[a-z]+\.html$/.test(name) || !fs.existsSync(file)) return null;
@@ -83,6 +124,8 @@ function pageFor(host, url) {
     queryUrl: encodeURIComponent(query).replace(/%20/g, '+').replace(/'/g, '%27'),
     // Where a click-through page sends the browser.
     to: escapeHtml(url.searchParams.get('q') ?? url.searchParams.get('url') ?? '/'),
+    // How long the self-reloading page linked from the results goes on.
+    reloadQuery: options.reloadSeconds ? `?seconds=${options.reloadSeconds}` : '',
   };
   return fs.readFileSync(file, 'utf8').replace(/\{\{(\w+)\}\}/g, (_, k) => values[k] ?? '');
 }
@@ -99,13 +142,18 @@ function closedPort() {
   });
 }
 
-// Starts the sites; resolves to { port, spkiHash, resolverRules, close }.
-// `refused` names further hosts whose connections are refused.
-async function startSites(folder, refused = []) {
-  const { key, cert, spkiHash } = makeCertificate(folder);
+// Starts the sites; resolves to { port, refusedPort, spkiHash, resolverRules, close }.
+// `refused` names further hosts whose connections are refused. Options:
+// `certificate` ({ key, cert }, from makeTestAuthority) instead of a
+// self-signed one (then spkiHash is undefined); `reloadSeconds`, how long the
+// self-reloading page goes on (its own default otherwise); `onRequest`, called
+// with the host and the path of every request as it arrives.
+async function startSites(folder, refused = [], options = {}) {
+  const { key, cert, spkiHash } = options.certificate ?? makeCertificate(folder);
   const server = https.createServer({ key, cert }, (req, res) => {
     const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
-    const body = pageFor(host, new URL(req.url, `https://${host || 'localhost'}`));
+    options.onRequest?.(host, req.url);
+    const body = pageFor(host, new URL(req.url, `https://${host || 'localhost'}`), options);
     if (body === null) {
       res.writeHead(404, { 'Content-Type': 'text/html; charset=utf-8' });
       res.end('<!doctype html><title>Not found</title><p>No such fixture page.</p>');
@@ -126,6 +174,7 @@ async function startSites(folder, refused = []) {
   const refusedPort = await closedPort();
   return {
     port,
+    refusedPort,
     spkiHash,
     // The first rule that matches wins: the refused hosts first, then every other name.
     resolverRules: [refusedHost, ...refused].map((host) => `MAP ${host} 127.0.0.1:${refusedPort}`)
@@ -137,4 +186,4 @@ async function startSites(folder, refused = []) {
   };
 }
 
-module.exports = { startSites, refusedHost, countrySites };
+module.exports = { startSites, makeTestAuthority, refusedHost, countrySites, testHosts };

@@ -1,0 +1,507 @@
+"""The Linux program end to end: build/linux/quorvan3 on a virtual display,
+driven by real clicks and keys, against the HTTPS test sites under the
+engines' own host names (rig.py). Run it with tests/linux/run.sh."""
+
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+import rig as rigmod  # noqa: E402
+from quorvan import (ARTICLE_INFO, ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, Quorvan,  # noqa: E402
+                     page_url_line, results_info)
+from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
+
+# The self-reloading page goes on this long: long enough for dozens of loads.
+RELOAD_SECONDS = 20
+
+RIG = None
+
+
+def setUpModule():
+    global RIG
+    RIG = Rig(reload_seconds=RELOAD_SECONDS).start()
+
+
+def tearDownModule():
+    if RIG:
+        RIG.stop()
+
+
+def show_tab_line(tab, address):
+    return "show tab %s -> %s" % (ENGINES[tab], address)
+
+
+def results(tab, query_url):
+    return RESULTS_PREFIX[tab] + query_url
+
+
+class ProgramTest(unittest.TestCase):
+    """Each test has a program of its own, with a fresh home, started on the
+    shared rig and shown with its first page loaded."""
+
+    rig = None
+
+    def setUp(self):
+        self.q = Quorvan(self.rig or RIG)
+        self.addCleanup(self._end)
+        self.q.start()
+        self.q.wait_log("navigation completed", timeout=30)
+        self.q.wait_loaded()
+
+    def _end(self):
+        code = self.q.close()
+        self.assertEqual(rigmod.parse_log(self.q.log_path)[1], [], "lines of the log that are not well formed")
+        if not self._outcome_ok():
+            print("\n---- log of %s\n  %s\n---- standard error\n%s" % (
+                self.id(), "\n  ".join(self.q.log()), self.q.stderr_text()), file=sys.stderr)
+        self.assertEqual(code, 0, "the program's exit code")
+
+    def _outcome_ok(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is None:
+            return True
+        errors = getattr(outcome, "errors", None)
+        if errors is None:  # Python 3.11+: the result holds them
+            result = getattr(outcome, "result", None)
+            return not (result and (result.failures or result.errors))
+        return all(e[1] is None for e in errors)
+
+    def switch_away_and_back(self, tab, query_url):
+        """Shows another tab with its results, then `tab` again; gives where the
+        log stood before the second click."""
+        other = next(t for t in (1, 2, 3, 0) if t not in (tab, self.q.selected_tab()))
+        before = len(self.q.log())
+        self.q.click_tab(other)
+        self.q.wait_log(page_url_line(other, results(other, query_url)), before)
+        shown = len(self.q.log())
+        self.q.click_tab(tab)
+        return shown
+
+
+# ---- the rig and the program's certificate checking ------------------------------------------------
+
+class Certificates(unittest.TestCase):
+    def test_the_test_sites_load_only_where_their_authority_is_trusted(self):
+        # Untrusted first: a later program's tunnels cannot be taken for its own.
+        for trusted in (False, True):
+            with self.subTest(trusted=trusted):
+                q = Quorvan(RIG)
+                self.addCleanup(q.close)
+                first = len(RIG.proxy_log())
+                q.start(trust_test_sites=trusted)
+                q.wait_log("navigation completed", timeout=30)
+                if trusted:
+                    q.wait_log(re.compile(r"page info: Home of www\.google\.com \| .*"))
+                else:
+                    # The handshake was tried through the proxy and given up.
+                    wait_for(lambda: "proxy: closed www.google.com:443" in RIG.proxy_log()[first:], 30,
+                             what="the tunnel to the home page to close")
+                served = "sites: GET www.google.com /" in RIG.proxy_log()[first:]
+                self.assertEqual(served, trusted, RIG.proxy_log()[first:])
+                self.assertEqual(q.close(), 0)
+
+
+# ---- searching and the engines' pages ------------------------------------------------------------
+
+class Searching(ProgramTest):
+    def test_search_on_the_selected_engine_by_enter_and_by_the_button(self):
+        cases = [  # (tab selected first, how, query, as the address carries it)
+            (0, "enter", "live pages", "live+pages"),
+            (0, "button", "by the button", "by+the+button"),
+            (2, "enter", "on bing", "on+bing"),
+            (3, "button", "quantum & co", "quantum+%26+co"),
+        ]
+        for tab, how, query, query_url in cases:
+            with self.subTest(tab=ENGINES[tab], how=how):
+                if self.q.selected_tab() != tab:
+                    self.q.click_tab(tab)
+                    wait_for(lambda: self.q.selected_tab() == tab, what="the tab selected")
+                before = len(self.q.log())
+                self.q.search(query, by=how)
+                self.q.wait_log('search "%s"' % query, before)
+                self.q.wait_log(show_tab_line(tab, results(tab, query_url)), before)
+                self.q.wait_log(page_url_line(tab, results(tab, query_url)), before)
+                self.q.wait_log(results_info(query, ENGINE_HOSTS[tab], self.q.page_size()), before)
+                self.q.wait_title(lambda t: t == BASE_TITLE + "  |  " + query, what="the query in the title")
+
+    def test_every_tab_shows_the_query_on_its_engine(self):
+        before = len(self.q.log())
+        self.q.search("every tab")
+        self.q.wait_log(results_info("every tab", ENGINE_HOSTS[0]), before)
+        for tab in (1, 2, 3, 0):
+            with self.subTest(engine=ENGINES[tab]):
+                before = len(self.q.log())
+                self.q.click_tab(tab)
+                address = results(tab, "every+tab")
+                self.q.wait_log(show_tab_line(tab, address), before)
+                # The loading note names the engine until the page has loaded.
+                self.q.wait_log(page_url_line(tab, address), before)
+                self.q.wait_log(results_info("every tab", ENGINE_HOSTS[tab], self.q.page_size()), before)
+                self.q.wait_title(lambda t: t == BASE_TITLE + "  |  every tab", what="the query in the title")
+                self.assertEqual(self.q.selected_tab(), tab)
+        # The summary comes from the page a little after its load event.
+        times = rigmod.read_log_times(self.q.log_path)
+        completed = [t for t, m in times if m == "navigation completed"]
+        info = [t for t, m in times if m.startswith("page info: every tab - results on www.google.com")]
+        self.assertTrue(completed and info)
+        last_info = info[-1]
+        completion = max(t for t in completed if t <= last_info)
+        self.assertGreater(last_info - completion, 0.3)
+        self.assertLess(last_info - completion, 3.0)
+
+
+class Remembering(ProgramTest):
+    def test_country_site_and_pushstate_are_remembered_another_site_is_not(self):
+        self.q.search_and_load("remember me")
+        self.q.wait_log(page_url_line(0, results(0, "remember+me")))
+        country = "https://www.google.de/search?q=remember+me&page=2"
+        pushed = "https://www.google.de/search?q=remember+me&pushed=1"
+
+        before = len(self.q.log())
+        self.q.click_row("country")
+        self.q.wait_log(page_url_line(0, country), before)
+        self.q.wait_log(results_info("remember me", "www.google.de"), before)
+        before = len(self.q.log())
+        self.q.click_row("push")
+        self.q.wait_log(page_url_line(0, pushed), before)
+
+        # Leaving the tab and coming back returns to the pushed address.
+        before = self.switch_away_and_back(0, "remember+me")
+        self.q.wait_log(show_tab_line(0, pushed), before)
+        self.q.wait_log(page_url_line(0, pushed), before)
+        self.q.wait_log(results_info("remember me", "www.google.de"), before)
+
+        # Another site loads, and is not what the tab comes back to.
+        before = len(self.q.log())
+        self.q.click_row("other")
+        self.q.wait_log(ARTICLE_INFO, before)
+        before = self.switch_away_and_back(0, "remember+me")
+        self.q.wait_log(show_tab_line(0, pushed), before)
+        for line in self.q.log():
+            self.assertFalse(line.startswith("page url (") and "example.org" in line, line)
+
+    def test_look_alike_hosts_are_not_remembered(self):
+        cases = [
+            (0, "lookalike", "www.notgoogle.com"),
+            (0, "continued", "google.com-account.example"),
+            (0, "under", "www.google.com.evil.example"),
+            (3, "arxivunder", "arxiv.org.evil.example"),
+            (3, "arxivlonger", "arxiv.organic.example"),
+        ]
+        self.q.search_and_load("look alike")
+        for tab, row, host in cases:
+            with self.subTest(host=host):
+                own = results(tab, "look+alike")
+                before = self.switch_away_and_back(tab, "look+alike")
+                self.q.wait_log(page_url_line(tab, own), before)
+                self.q.wait_log(results_info("look alike", ENGINE_HOSTS[tab]), before)
+
+                clicked = len(self.q.log())
+                self.q.click_row(row)
+                self.q.wait_log(results_info("lookalike", host), clicked)
+                for line in self.q.log():
+                    self.assertFalse(line.startswith("page url (") and host in line, line)
+
+                before = self.switch_away_and_back(tab, "look+alike")
+                self.q.wait_log(show_tab_line(tab, own), before)
+                self.q.wait_log(page_url_line(tab, own), before)
+
+    def test_click_through_pages_are_not_kept(self):
+        # (tab, row, the result's "from", the click-through pages passed in order)
+        cases = [
+            (0, "forward", "script", ["/url?q="]),
+            (1, "refresh", "refresh", ["/redirect?url="]),
+            (2, "twice", "twice", ["/url?q=", "/redirect?url="]),
+            (3, "forward", "script", ["/url?q="]),
+        ]
+        self.q.search_and_load("click through")
+        for tab, row, origin, hops in cases:
+            with self.subTest(engine=ENGINES[tab], by=origin):
+                own = results(tab, "click+through")
+                before = self.switch_away_and_back(tab, "click+through")
+                self.q.wait_log(results_info("click through", ENGINE_HOSTS[tab]), before)
+
+                before = len(self.q.log())
+                self.q.click_row(row)
+                self.q.wait_log(ARTICLE_INFO, before)
+                result = "https://example.org/article.html?from=" + origin
+                pages, following = [], result
+                for hop in reversed(hops):
+                    following = "https://%s%s%s" % (ENGINE_HOSTS[tab], hop, uri_component(following))
+                    pages.insert(0, following)
+                expected = []
+                for i, page in enumerate(pages):
+                    expected.append(page_url_line(tab, page))
+                    expected.append("page url (%s) not kept: the page went on by itself to %s; back to %s" % (
+                        ENGINES[tab], pages[i + 1] if i + 1 < len(pages) else result, own))
+                self.assertEqual([l for l in self.q.log()[before:] if l.startswith("page url (")], expected)
+
+                before = self.switch_away_and_back(tab, "click+through")
+                self.q.wait_log(show_tab_line(tab, own), before)
+                self.q.wait_log(results_info("click through", ENGINE_HOSTS[tab]), before)
+                self.assertFalse(self.q.log_matches(ARTICLE_INFO, before))
+
+
+def uri_component(text):
+    """A text as a query's value, the way the fixture's links write it (encodeURIComponent)."""
+    kept = "-_.!~*'()"
+    return "".join(c if c.isalnum() and c.isascii() or c in kept else "".join("%%%02X" % b for b in c.encode())
+                   for c in text)
+
+
+# ---- new windows ------------------------------------------------------------------------------------
+
+class NewWindows(ProgramTest):
+    def test_pop_ups_open_in_the_page_area_and_no_window_appears(self):
+        cases = [  # (row, mouse button, modifiers, the address that opens)
+            ("blank", 1, (), "https://example.org/article.html?from=blank"),
+            ("open", 1, (), "https://example.org/article.html?from=open"),
+            ("other", 1, ("ctrl",), "https://example.org/article.html"),
+            ("other", 2, (), "https://example.org/article.html"),
+            ("blank", 2, (), "https://example.org/article.html?from=blank"),
+        ]
+        windows = self.q.top_windows()
+        self.assertEqual(len(windows), 1, "one visible top-level window at start")
+        for row, button, modifiers, address in cases:
+            with self.subTest(row=row, button=button, modifiers=modifiers):
+                self.q.search_and_load("new windows")
+                before = len(self.q.log())
+                self.q.click_row(row, button, modifiers)
+                self.q.wait_log(ARTICLE_INFO, before)
+                self.assertEqual(self.q.top_windows(), windows)
+                frames = [a for a in self.q.app if a is not None and rigmod.role(a) == rigmod.pyatspi.ROLE_FRAME
+                          and rigmod.has_state(a, rigmod.pyatspi.STATE_SHOWING)]
+                self.assertEqual(len(frames), 1, "one frame on the accessibility bus")
+
+
+# ---- the title's loading note ----------------------------------------------------------------------
+
+class LoadingNote(ProgramTest):
+    def test_the_note_stays_until_a_slow_page_has_loaded_and_leaves_after_a_refused_page(self):
+        before = len(self.q.log())
+        self.q.search("slowly")
+        self.q.wait_title(lambda t: t == BASE_TITLE + "  |  slowly  -  loading Google...", 5,
+                          what="the loading note")
+        self.q.wait_log(results_info("slowly", ENGINE_HOSTS[0]), before)
+        self.assertEqual(self.q.title(), BASE_TITLE + "  |  slowly")
+
+        # A page that cannot load completes too, as a failure.
+        before = len(self.q.log())
+        self.q.click_row("refused")
+        self.q.wait_log("navigation completed", before)
+        self.assertNotIn("loading", self.q.title())
+        self.assertTrue(any("CONNECT refused.example:443" in l or "refused.example:443 failed" in l
+                            for l in self.q.rig.proxy_log()), "the refused host was asked for")
+
+
+class RefusedEngine(ProgramTest):
+    """Run on test sites where www.bing.com refuses connections."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig(refuse=["www.bing.com"]).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.stop()
+
+    def test_the_note_leaves_when_the_engines_host_refuses(self):
+        self.q.search_and_load("refused")
+        before = len(self.q.log())
+        self.q.click_tab(2)
+        self.q.wait_log(show_tab_line(2, results(2, "refused")), before)
+        self.q.wait_log("navigation completed", before)
+        self.q.wait_loaded()
+        self.assertEqual(self.q.title(), BASE_TITLE + "  |  refused")
+        for line in self.q.log():
+            self.assertNotIn("page url (Bing)", line)
+
+
+# ---- pages that push the program -------------------------------------------------------------------
+
+# Memory may move by what the engine keeps for reuse, not by what a page sends.
+MEMORY_ALLOWANCE_KIB = {"program": 16 * 1024, "tree": 64 * 1024}
+
+
+class Pushing(ProgramTest):
+    def memory(self):
+        return {"program": rigmod.pss_kib(self.q.process.pid, tree=False), "tree": self.q.memory_kib()}
+
+    def push_until_done(self, row, done, limit):
+        """Clicks the row of a page that pushes the program and asks the program
+        a question about four times a second until the page's summary matches
+        `done`; gives the summary's count and the slowest answer."""
+        before = len(self.q.log())
+        self.q.click_row(row)
+        slowest = 0.0
+        deadline = time.monotonic() + limit
+        while True:
+            found = self.q.log_matches(done, before)
+            if found:
+                return int(done.fullmatch(found[-1]).group(1)), slowest
+            slowest = max(slowest, self.q.answer_time())
+            self.assertLess(time.monotonic(), deadline, "the page did not finish")
+            time.sleep(0.25)  # the sampling rate of the answers, not a wait for the program
+
+    def expect_flat(self, before):
+        after = self.memory()
+        print("\nmemory before %s, after %s (KiB of PSS)" % (before, after), file=sys.stderr)
+        for part, allowance in MEMORY_ALLOWANCE_KIB.items():
+            self.assertLess(after[part], before[part] + allowance, part)
+
+    def show_results(self, tab, query):
+        before = len(self.q.log())
+        self.q.click_tab(tab)
+        self.q.wait_log(results_info(query, ENGINE_HOSTS[tab]), before)
+
+    def test_a_message_flood_leaves_the_window_answering_and_memory_flat(self):
+        # Memory is compared on the same kind of page, before and after.
+        self.q.search_and_load("flood")
+        self.show_results(1, "flood")
+        memory = self.memory()
+        self.show_results(0, "flood")
+        sent, slowest = self.push_until_done(
+            "flood", re.compile(r"page info: Flood done on flood\.example: ([0-9]+) sent \| .*"), 90)
+        print("\n%d messages, slowest answer %.3f s" % (sent, slowest), file=sys.stderr)
+        # About a thousand a second reach the page script here (the engine spaces
+        # the page's timer out); each one is a message to the program.
+        self.assertGreater(sent, 5000)
+        self.assertLess(slowest, 2.0)
+        self.show_results(1, "flood")
+        self.expect_flat(memory)
+
+    def test_a_self_reloading_page_leaves_the_window_answering_and_memory_flat(self):
+        # Memory is compared on the same kind of page, before and after.
+        self.q.search_and_load("reload")
+        self.show_results(1, "reload")
+        memory = self.memory()
+        self.show_results(0, "reload")
+        before = len(self.q.log())
+        loads, slowest = self.push_until_done(
+            "reload", re.compile(r"page info: Reloading done on reload\.example: ([0-9]+) loads \| .*"),
+            RELOAD_SECONDS + 60)
+        print("\n%d loads, slowest answer %.3f s" % (loads, slowest), file=sys.stderr)
+        self.assertLess(slowest, 2.0)
+        self.assertGreater(loads, RELOAD_SECONDS)
+        # Each load completed a navigation in the program.
+        wait_for(lambda: self.q.log()[before:].count("navigation completed") >= loads, 10,
+                 what="a completion for every load")
+        self.show_results(1, "reload")
+        self.expect_flat(memory)
+
+
+# ---- the window -----------------------------------------------------------------------------------
+
+class Resizing(ProgramTest):
+    def test_resizing_the_window_resizes_the_page(self):
+        self.q.search_and_load("resize")
+        first = self.q.page_size()
+        x, y, width, height = RIG.window_geometry(self.q.window)
+        RIG.xdotool("windowsize", "--sync", self.q.window, width - 150, height - 100)
+        second = wait_for(lambda: self.q.page_size() != first and self.q.page_size(), 10,
+                          what="the page area to change size")
+        self.assertEqual(second, (first[0] - 150, first[1] - 100))
+        # A page loaded now lays itself out for the new size.
+        before = len(self.q.log())
+        self.q.search("resized")
+        self.q.wait_log(results_info("resized", ENGINE_HOSTS[0], second), before)
+
+
+# ---- input into the page -----------------------------------------------------------------------------
+
+class PageInput(ProgramTest):
+    def test_typed_keys_and_the_wheel_reach_the_page(self):
+        self.q.search_and_load("keys")
+        own = results(0, "keys")
+        before = len(self.q.log())
+        self.q.click_row("typed")
+        self.q.wait_focus("page")
+        RIG.type("\u00e9 a")
+        RIG.key("Return")
+        self.q.wait_log(page_url_line(0, own + "#typed=%C3%A9%20a"), before)
+
+        before = len(self.q.log())
+        x, y, width, height = self.q.page_box()
+        RIG.xdotool("mousemove", x + width // 2, y + height // 2, "click", 5)
+        self.q.wait_log(page_url_line(0, own + "#scrolled"), before)
+
+
+# ---- the keys ---------------------------------------------------------------------------------------
+
+class Keys(ProgramTest):
+    # A key acts at once: a short deadline keeps a run where keys do nothing short.
+    REACTION = 3
+
+    def focus_place(self, place):
+        """Puts the keyboard focus in `place` the way a user would."""
+        if place == "page":
+            self.q.click_row("typed")
+        else:
+            self.q.click_accessible(self.q.entry)
+            self.q.wait_focus("entry")
+            for _ in range(["entry", "button", "tabs"].index(place)):
+                RIG.key("Tab")
+        self.q.wait_focus(place, self.REACTION)
+
+    def test_tab_and_shift_tab_go_entry_button_tabs_page(self):
+        self.q.search_and_load("tabbing")
+        order = ["entry", "button", "tabs", "page"]
+        self.focus_place("entry")
+        for place in order[1:]:
+            RIG.key("Tab")
+            self.q.wait_focus(place, self.REACTION)
+        for place in reversed(order[:-1]):
+            RIG.key("shift+Tab")
+            self.q.wait_focus(place, self.REACTION)
+
+    def test_keys_switch_engines(self):
+        self.q.search_and_load("switch")
+        cases = [  # (key, selected before, selected after)
+            ("ctrl+Tab", 0, 1), ("ctrl+Tab", 3, 0),
+            ("ctrl+shift+Tab", 1, 0), ("ctrl+shift+Tab", 0, 3),
+            ("ctrl+Next", 2, 3), ("ctrl+Next", 3, 0),
+            ("ctrl+Prior", 3, 2), ("ctrl+Prior", 0, 3),
+            ("ctrl+1", 2, 0), ("ctrl+2", 0, 1), ("ctrl+3", 0, 2), ("ctrl+4", 1, 3),
+        ]
+        for place in ("entry", "page"):
+            for key, start, end in cases:
+                with self.subTest(key=key, start=ENGINES[start], place=place):
+                    if self.q.selected_tab() != start:
+                        before = len(self.q.log())
+                        self.q.click_tab(start)
+                        self.q.wait_log(results_info("switch", ENGINE_HOSTS[start]), before)
+                    self.focus_place(place)
+                    before = len(self.q.log())
+                    RIG.key(key)
+                    self.q.wait_log(show_tab_line(end, results(end, "switch")), before, self.REACTION)
+                    self.q.wait_title(lambda t: t.startswith(BASE_TITLE + "  |  switch"), what="the title")
+                    wait_for(lambda: self.q.selected_tab() == end, 5, what="the tab selected")
+                    self.q.wait_log(results_info("switch", ENGINE_HOSTS[end]), before)
+                    shown = [l for l in self.q.log()[before:] if l.startswith("show tab ")]
+                    self.assertEqual(len(shown), 1, shown)
+
+    def test_keys_put_the_focus_in_the_entry_with_its_text_selected(self):
+        self.q.search_and_load("focus keys")
+        text = "focus keys"
+        for place in ("entry", "button", "tabs", "page"):
+            for key in ("ctrl+l", "alt+d", "ctrl+e", "ctrl+k", "F6"):
+                with self.subTest(key=key, place=place):
+                    self.focus_place(place)
+                    if place == "entry":
+                        RIG.key("End")  # nothing selected
+                        wait_for(lambda: self.q.entry_selection() in (None, (len(text), len(text))), 5,
+                                 what="the selection gone")
+                    RIG.key(key)
+                    self.q.wait_focus("entry", self.REACTION)
+                    wait_for(lambda: self.q.entry_selection() == (0, len(text)), self.REACTION,
+                             what="the whole text selected")
+                    self.assertEqual(self.q.entry_text(), text)
+                    self.assertEqual(self.q.selected_tab(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
