@@ -24,6 +24,10 @@ void showAbout();
 // Every key pressed in the main window, before the focused widget sees it:
 // the program's own keys are taken, all others go on (keys_gtk).
 gboolean onMainWindowKey(GtkWidget* window, GdkEventKey* event, gpointer);
+// Tab and Shift+Tab, as the window's move-focus: the program's focus order (keys_gtk).
+gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer);
+// The engine's own walk out of the page, stopped for move-focus to do it (keys_gtk).
+gboolean onWindowFocus(GtkWidget* window, GtkDirectionType direction, gpointer);
 // The page area that the last layout left (pageTop, clientWidth and
 // clientHeight of app/layout.h), read from the widgets.
 void rememberPageArea();

@@ -1,12 +1,14 @@
 // The program's keys in the GTK window. Every key pressed in the window comes
 // here first, from the toplevel's key-press-event, before the focused widget
 // (the web view too) sees it; the portable decision (app/keys.h) says whether
-// it is ours. Tab and Shift+Tab outside the page are left to GTK's own focus
-// chain, which the widgets' order makes the entry, the button, the tabs and
-// the page, and around again.
+// it is ours. Tab and Shift+Tab reach the window as GTK's move-focus, from
+// our controls at once and from the page once it has run out of elements;
+// onMoveFocus then takes the focus along the program's own order (app/focus.h)
+// rather than GTK's chain, which would stop on the tab strip's empty page.
 #include <gdk/gdkkeysyms.h>
 
 #include "app/app_gtk.h"
+#include "app/focus.h"
 #include "app/keys.h"
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
@@ -50,6 +52,15 @@ void focusSearchBox() {
     gtk_editable_select_region(GTK_EDITABLE(searchEntry), 0, -1);
 }
 
+focusPlace focusedPlace() {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mainWindow));
+    if (!focus) return focusPlace::none;
+    if (focus == searchEntry) return focusPlace::edit;
+    if (focus == searchButton) return focusPlace::button;
+    if (focus == tabStrip) return focusPlace::tabs;
+    return focusInPage() ? focusPlace::page : focusPlace::none;
+}
+
 }  // namespace
 
 // Switching engines goes through the tab strip, exactly as a click on a tab.
@@ -69,4 +80,27 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     }
     }
     return FALSE;
+}
+
+// Going forward the page is entered on its first element, going back on its last.
+gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer) {
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    switch (focusAfter(focusedPlace(), forward, browser != nullptr)) {
+    case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
+    case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
+    case focusPlace::page: browser->focusPage(forward); break;
+    default: focusSearchBox(); break;
+    }
+    g_signal_stop_emission_by_name(window, "move-focus");
+    return TRUE;
+}
+
+// When Tab runs out of the page's elements the engine hands the focus back by
+// walking GTK's own focus chain from the view, and the key, unused by the
+// page, then reaches the window as move-focus as well. The walk is stopped
+// here, so that the focus moves once, along the program's order.
+gboolean onWindowFocus(GtkWidget*, GtkDirectionType direction, gpointer) {
+    const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    return tab && focusInPage();
 }

@@ -134,6 +134,8 @@ void createMainWindow() {
     gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
     g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
     g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(onMainWindowKey), nullptr);
+    g_signal_connect(mainWindow, "move-focus", G_CALLBACK(onMoveFocus), nullptr);
+    g_signal_connect(mainWindow, "focus", G_CALLBACK(onWindowFocus), nullptr);
 
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(outer), buildMenu(), FALSE, FALSE, 0);

@@ -201,6 +201,29 @@ void gtkWebHost::reload() {
     webkit_web_view_reload(view);
 }
 
+// The engine gives a view that Tab enters the focus, but none of the page's
+// elements: the page's own first (or last) element in its Tab order is found
+// and focused from the isolated world, as a browser does when Tab enters a
+// page. Elements with a positive tabindex come first, in its order.
+void gtkWebHost::focusPage(bool first) {
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    static constexpr const char* script = R"((function (first) {
+        var found = [];
+        var all = document.querySelectorAll(
+            'a[href],area[href],button,input,select,textarea,iframe,summary,[tabindex],[contenteditable]');
+        for (var i = 0; i < all.length; i++) {
+            var e = all[i];
+            if (e.tabIndex < 0 || e.disabled || e.type === 'hidden' || !e.getClientRects().length) continue;
+            found.push({ element: e, order: e.tabIndex > 0 ? e.tabIndex : Infinity, at: i });
+        }
+        found.sort(function (a, b) { return a.order - b.order || a.at - b.at; });
+        var target = found.length ? found[first ? 0 : found.length - 1].element : null;
+        if (target) target.focus();
+    }))";
+    const std::string call = std::string(script) + (first ? "(true)" : "(false)");
+    webkit_web_view_evaluate_javascript(view, call.c_str(), -1, scriptWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
 bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const {
     GtkAllocation area;
     gtk_widget_get_allocation(GTK_WIDGET(view), &area);

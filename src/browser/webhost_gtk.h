@@ -42,6 +42,9 @@ struct gtkWebHost {
 
     void navigate(const std::string& url);
     void reload();
+    // Puts the keyboard focus into the page, on its first element (`first`)
+    // or its last, as Tab and Shift+Tab enter it.
+    void focusPage(bool first);
     // The bounds of the view inside the main window, or false before it has any.
     bool bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const;
 };

@@ -212,9 +212,10 @@ class Quorvan:
                 rigmod.has_state(t, pyatspi.STATE_FOCUSED) for t in self.tabs()):
             return "tabs"
         document = rigmod.find(self.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_DOCUMENT_WEB)
-        if document is not None and (rigmod.has_state(document.parent, pyatspi.STATE_FOCUSED) or
-                                     rigmod.has_state(document, pyatspi.STATE_FOCUSED)):
-            return "page"
+        if document is not None and (
+                rigmod.has_state(document.parent, pyatspi.STATE_FOCUSED) or
+                rigmod.find(document, lambda a: rigmod.has_state(a, pyatspi.STATE_FOCUSED)) is not None):
+            return "page"  # the view, the document or one of its elements
         return None
 
     def wait_focus(self, place, timeout=10):

@@ -457,6 +457,15 @@ class Keys(ProgramTest):
         for place in reversed(order[:-1]):
             RIG.key("shift+Tab")
             self.q.wait_focus(place, self.REACTION)
+        # The page is entered on its first element going forward and its last
+        # going back: one Tab the other way leaves it again.
+        for there, back, before in (("Tab", "shift+Tab", "tabs"), ("shift+Tab", "Tab", "entry")):
+            with self.subTest(enter=there):
+                self.focus_place("tabs" if there == "Tab" else "entry")
+                RIG.key(there)
+                self.q.wait_focus("page", self.REACTION)
+                RIG.key(back)
+                self.q.wait_focus(before, self.REACTION)
 
     def test_keys_switch_engines(self):
         self.q.search_and_load("switch")
