@@ -118,9 +118,29 @@ class Rig:
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             raise RuntimeError("the rig needs a D-Bus session: run it under dbus-run-session")
         self.folder = tempfile.mkdtemp(prefix="quorvan-linux-rig.")
+        self._start_accessibility()
         self._start_sites()
         self._start_display()
         return self
+
+    def _start_accessibility(self):
+        """Starts the session's accessibility bus and its registry before any
+        program does: started on demand by a program's first call, on a busy
+        machine they can take longer than the program waits for them, and the
+        program then stays off the bus for good."""
+        def ready():
+            answer = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--reply-timeout=20000", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            if answer.returncode != 0:
+                return False
+            try:
+                pyatspi.Registry.getDesktop(0).childCount
+            except Exception:
+                return False
+            return True
+        wait_for(ready, 90, 0.5, what="the accessibility bus and its registry")
 
     def _start_sites(self):
         args = ["node", os.path.join(ROOT, "tests", "linux", "rig.js"), self.folder]
