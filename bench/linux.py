@@ -18,6 +18,10 @@ nor the polling that reads it. Prints each figure's median and the ratios
 program / MiniBrowser (targets: each at most 1.10); a target missed is
 printed as NOT MET, as bench/run.sh prints its own.
 
+The program's web process always runs in the engine's sandbox (bubblewrap);
+MiniBrowser's does as Debian ships it only with WEBKIT_FORCE_SANDBOX=1 in the
+environment, which this bench passes on to both.
+
   bench/linux.py [rounds]   (run as root inside dbus-run-session: bench/linux.sh)
 """
 
