@@ -9,11 +9,18 @@ its own and measured the same way:
   memory   proportional set size after those loads, summed over the program
            and its web processes (shared pages counted once)
 
-"Loaded": MiniBrowser's title becomes the page's title; the program's title
-loses its loading note. Both titles are read the same way (xdotool), so the
-reading's own cost is the same on both sides. Prints each figure's median and
-the ratios program / MiniBrowser (targets: each at most 1.10); a target
-missed is printed as NOT MET, as bench/run.sh prints its own.
+"Loaded" is the same event on both sides: the page's window load event (the
+page and its frame loaded), which the test pages report to the test sites
+(the rig's beacon) with the page's own clock; each figure runs from the
+bench's clock reading just before the start or the Enter key to that time. So
+neither program's own notion of loaded (a title, a note leaving it) counts,
+nor the polling that reads it. Prints each figure's median and the ratios
+program / MiniBrowser (targets: each at most 1.10); a target missed is
+printed as NOT MET, as bench/run.sh prints its own.
+
+The program's web process always runs in the engine's sandbox (bubblewrap);
+MiniBrowser's does as Debian ships it only with WEBKIT_FORCE_SANDBOX=1 in the
+environment, which this bench passes on to both.
 
   bench/linux.py [rounds]   (run as root inside dbus-run-session: bench/linux.sh)
 """
@@ -45,6 +52,14 @@ def results_title(query):
     return "%s - results on www.google.com" % query
 
 
+def loaded(rig, mark, page, since, timeout=60):
+    """Seconds from `since` (time.time()) to the load event of `page` on
+    www.google.com, as the page reported it after the sites' log `mark`."""
+    def reported():
+        return next((t for host, name, t in rig.loads_since(mark) if host == "www.google.com" and name == page), None)
+    return wait_for(reported, timeout, POLL, what="the %s page's load event" % page) - since
+
+
 def window_named(rig, pid, predicate):
     for w in rig.windows_of(pid, visible=False):
         if predicate(rig.window_name(w)):
@@ -52,12 +67,9 @@ def window_named(rig, pid, predicate):
     return None
 
 
-def timed(rig, pid, predicate, timeout=60):
-    """Seconds until one of `pid`'s windows has a title for which `predicate`
-    holds, and that window."""
-    start = time.monotonic()
-    window = wait_for(lambda: window_named(rig, pid, predicate), timeout, POLL, what="the title")
-    return time.monotonic() - start, window
+def shows(rig, pid, title):
+    """Waits (untimed) until one of `pid`'s windows bears `title`: the page measured is the one shown."""
+    wait_for(lambda: window_named(rig, pid, lambda t: t == title), 20, what="the title " + title)
 
 
 def text_field(pid):
@@ -74,21 +86,21 @@ def click_into(rig, accessible):
 
 def run_program(rig, round_number):
     query = "bench%d" % round_number
+    mark = rig.log_mark()
+    start = time.time()
     process = rig.launch([EXE])
-    start = time.monotonic()
-    log = os.path.join(process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
     try:
-        # The window may bear the bare title before its first load starts: the
-        # load has completed once the log says so and the title has no note.
-        wait_for(lambda: window_named(rig, process.pid, lambda t: t == BASE_TITLE) and
-                 "navigation completed" in rigmod.read_log(log), 60, POLL, what="the first page loaded")
-        started = time.monotonic() - start
+        started = loaded(rig, mark, "home", start)
+        shows(rig, process.pid, BASE_TITLE)
         entry = text_field(process.pid)
         click_into(rig, entry)
         rig.type(query)
         wait_for(lambda: entry.queryText().getText(0, -1) == query, 10, what="the query typed")
+        mark = rig.log_mark()
+        enter = time.time()
         rig.key("Return")
-        searched, _ = timed(rig, process.pid, lambda t: t == BASE_TITLE + "  |  " + query)
+        searched = loaded(rig, mark, "results", enter)
+        shows(rig, process.pid, BASE_TITLE + "  |  " + query)
         memory = rigmod.pss_kib(process.pid)
         return started, searched, memory
     finally:
@@ -98,19 +110,22 @@ def run_program(rig, round_number):
 
 def run_minibrowser(rig, round_number):
     query = "bench%d" % round_number
+    mark = rig.log_mark()
+    start = time.time()
     process = rig.launch([MINIBROWSER, HOME])
-    start = time.monotonic()
     try:
-        wait_for(lambda: window_named(rig, process.pid, lambda t: t == HOME_TITLE), 60, POLL,
-                 what="the first page loaded")
-        started = time.monotonic() - start
+        started = loaded(rig, mark, "home", start)
+        shows(rig, process.pid, HOME_TITLE)
         address = text_field(process.pid)
         click_into(rig, address)
         rig.key("ctrl+a")
         rig.type(results_address(query))
         wait_for(lambda: address.queryText().getText(0, -1) == results_address(query), 10, what="the address typed")
+        mark = rig.log_mark()
+        enter = time.time()
         rig.key("Return")
-        searched, _ = timed(rig, process.pid, lambda t: t == results_title(query))
+        searched = loaded(rig, mark, "results", enter)
+        shows(rig, process.pid, results_title(query))
         memory = rigmod.pss_kib(process.pid)
         return started, searched, memory
     finally:
@@ -122,7 +137,7 @@ def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     if not os.access(EXE, os.X_OK):
         sys.exit("no program at %s (cmake --preset linux && cmake --build --preset linux)" % EXE)
-    rig = Rig().start()
+    rig = Rig(beacon=True).start()
     figures = {"quorvan3": [], "MiniBrowser": []}
     try:
         for n in range(rounds):

@@ -20,5 +20,13 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 fi
 cmake --build "$build" -j2 --target quorvan3 >/dev/null
 
-QUORVAN_LINUX_EXE=$build/quorvan3 exec dbus-run-session -- env PYTHONUNBUFFERED=1 \
-  /usr/bin/python3 "$root/bench/linux.py" "$rounds" 2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2)
+# A runtime folder of the run's own: the accessibility bus's launcher puts its
+# socket there (without one, at a fixed place in ~/.cache, where a session
+# running beside this one would take it over or remove it).
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/quorvan-bench-runtime.XXXXXX")
+trap 'rm -rf -- "$runtime"' EXIT
+status=0
+XDG_RUNTIME_DIR=$runtime QUORVAN_LINUX_EXE=$build/quorvan3 dbus-run-session -- env PYTHONUNBUFFERED=1 \
+  /usr/bin/python3 "$root/bench/linux.py" "$rounds" 2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) ||
+  status=$?
+exit "$status"

@@ -5,8 +5,9 @@
 #   tools/run.sh --windows [--offline] [SCREENSHOT.png]  Quorvan3.exe under Wine
 #
 # The Linux program, build/linux/quorvan3, shows the engines' real pages; with
-# --offline it runs with the local test sites reachable under the engines'
-# names, through tests/linux/with-sites.sh. Its data goes to the usual
+# --offline (also when the engines cannot be reached) it runs against the
+# local test sites under the engines' names, through tests/linux/with-sites.sh
+# (the end-to-end rig's sites, proxy and test authority; needs root). Its data goes to the usual
 # ~/.local/state/Belmoth/Quorvan3 (or $XDG_STATE_HOME/Belmoth/Quorvan3).
 #
 # The Windows program runs with the stand-in browser runtime beside it, in its
@@ -76,9 +77,14 @@ run_linux() {
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target quorvan3
   local program=(build/linux/quorvan3)
+  if ((!offline)) && ! timeout 5 bash -c 'exec 3<>/dev/tcp/www.google.com/443' 2>/dev/null; then
+    echo "run: the engines cannot be reached from here; showing the local test sites instead (--offline)" >&2
+    offline=1
+  fi
   if ((offline)); then
-    if [[ ! -x tests/linux/with-sites.sh ]]; then
-      echo "run: --offline needs tests/linux/with-sites.sh (the Linux test sites), which this tree does not have" >&2
+    if [[ $(id -u) != 0 ]]; then
+      echo "run: --offline (the local test sites) needs root: the program runs in a mount namespace of its own" \
+           "where only it trusts the sites' test authority; run this as root" >&2
       exit 2
     fi
     program=(tests/linux/with-sites.sh "${program[@]}")

@@ -6,7 +6,11 @@
 // where nothing listens), and refuses everything else, so a test never
 // reaches the internet.
 //
-//   node tests/linux/rig.js FOLDER [--refuse HOST]... [--reload-seconds N]
+//   node tests/linux/rig.js FOLDER [--refuse HOST]... [--reload-seconds N] [--beacon]
+//
+// With --beacon the home and result pages report their load event (see
+// ../live/sites.js), written as "sites: loaded HOST PAGE T" with the page's
+// time T in ms since the epoch.
 //
 // Writes into FOLDER the authority (ca.pem), a bundle of the system's
 // authorities and it (ca-bundle.crt), and, once everything listens,
@@ -24,14 +28,15 @@ const { startSites, makeTestAuthority, refusedHost, testHosts } = require('../li
 const systemBundle = '/etc/ssl/certs/ca-certificates.crt';
 
 function parseArguments(argv) {
-  const options = { folder: null, refused: [], reloadSeconds: 0 };
+  const options = { folder: null, refused: [], reloadSeconds: 0, beacon: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--refuse' && i + 1 < argv.length) options.refused.push(argv[++i].toLowerCase());
     else if (argv[i] === '--reload-seconds' && i + 1 < argv.length) options.reloadSeconds = Number(argv[++i]);
+    else if (argv[i] === '--beacon') options.beacon = true;
     else if (!options.folder && !argv[i].startsWith('--')) options.folder = argv[i];
     else throw new Error(`unknown argument ${argv[i]}`);
   }
-  if (!options.folder) throw new Error('usage: rig.js FOLDER [--refuse HOST]... [--reload-seconds N]');
+  if (!options.folder) throw new Error('usage: rig.js FOLDER [--refuse HOST]... [--reload-seconds N] [--beacon]');
   return options;
 }
 
@@ -96,6 +101,8 @@ async function main() {
     certificate,
     reloadSeconds: options.reloadSeconds,
     onRequest: (host, url) => console.error(`sites: GET ${host} ${url}`),
+    beacon: options.beacon,
+    onLoaded: (host, page, time) => console.error(`sites: loaded ${host} ${page} ${time}`),
   });
   const proxy = await startProxy(sites, refused);
   const info = { proxy: `http://127.0.0.1:${proxy.address().port}`, bundle, sitesPort: sites.port };

@@ -102,9 +102,11 @@ def pss_kib(pid, tree=True):
 class Rig:
     """One virtual display and one set of test sites, shared by the programs of a run."""
 
-    def __init__(self, refuse=(), reload_seconds=0):
+    def __init__(self, refuse=(), reload_seconds=0, beacon=False):
         self.refuse = list(refuse)
         self.reload_seconds = reload_seconds
+        # The home and result pages report their load event to the sites (loads_since).
+        self.beacon = beacon
         self.folder = None
         self.sites = None
         self.display = None
@@ -148,6 +150,8 @@ class Rig:
             args += ["--refuse", host]
         if self.reload_seconds:
             args += ["--reload-seconds", str(self.reload_seconds)]
+        if self.beacon:
+            args.append("--beacon")
         self.sites_log = open(os.path.join(self.folder, "rig.log"), "w")
         # Its standard input is a pipe that only we hold: when we end, so does it.
         self.sites = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=self.sites_log)
@@ -188,6 +192,24 @@ class Rig:
     def proxy_log(self):
         with open(os.path.join(self.folder, "rig.log")) as f:
             return f.read().splitlines()
+
+    def log_mark(self):
+        """Where the sites' log ends now: loads_since reads only what follows."""
+        return os.path.getsize(os.path.join(self.folder, "rig.log"))
+
+    def loads_since(self, mark):
+        """The page loads reported since `mark` (with the rig's `beacon`), as
+        (host, page, seconds since the epoch by the page's clock at its load event)."""
+        with open(os.path.join(self.folder, "rig.log"), "rb") as f:
+            f.seek(mark)
+            text = f.read().decode("utf-8", errors="replace")
+        loads = []
+        # A line still being written is read next time.
+        for line in text[:text.rfind("\n") + 1].splitlines():
+            m = re.match(r"^sites: loaded (\S+) (\S+) (\d+)$", line)
+            if m:
+                loads.append((m.group(1), m.group(2), int(m.group(3)) / 1000))
+        return loads
 
     def new_home(self):
         """A fresh home with its own XDG folders: nothing carries over between programs."""

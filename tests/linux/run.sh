@@ -19,5 +19,13 @@ done
 cd "$here"
 (($#)) || set -- test_linux
 # Debian's python, which has pyatspi; unbuffered, so a failing run shows its last lines.
-exec dbus-run-session -- env PYTHONUNBUFFERED=1 /usr/bin/python3 -W ignore::DeprecationWarning -m unittest -v "$@" \
-  2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2)
+# A runtime folder of the run's own: the accessibility bus's launcher puts its
+# socket there (without one, at a fixed place in ~/.cache, where a session
+# running beside this one would take it over or remove it).
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/quorvan-linux-runtime.XXXXXX")
+trap 'rm -rf -- "$runtime"' EXIT
+status=0
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- env PYTHONUNBUFFERED=1 \
+  /usr/bin/python3 -W ignore::DeprecationWarning -m unittest -v "$@" \
+  2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) || status=$?
+exit "$status"

@@ -13,8 +13,13 @@
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
+//   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): 204
 // A query that contains "slowly" is answered after slowDelay, so a test can
 // watch the page while it loads.
+// With the option `beacon`, the home and result pages request /loaded from
+// their window's load event, that is once the page and its frame have loaded,
+// with the page's clock (Date.now()) at that moment: a benchmark can then time
+// two browsers to the same event, whatever each of them reports itself.
 // The host refused.example, and any host given to startSites as refused, is
 // mapped to a port where nothing listens.
 //
@@ -52,6 +57,14 @@ const testHosts = [
   'arxiv.org.evil.example', 'arxiv.organic.example',
 ];
 const slowDelay = 2000;
+
+// The pages that report their load event when asked to, by the name they report.
+const beaconPages = { 'home.html': 'home', 'results.html': 'results' };
+
+function beaconScript(page) {
+  return `<script>addEventListener('load', () => { fetch('/loaded?page=${page}&t=' + Date.now(), ` +
+    `{ cache: 'no-store' }).catch(() => {}); });</script>`;
+}
 
 function escapeHtml(text) {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
@@ -126,6 +139,7 @@ function pageFor(host, url, options) {
     to: escapeHtml(url.searchParams.get('q') ?? url.searchParams.get('url') ?? '/'),
     // How long the self-reloading page linked from the results goes on.
     reloadQuery: options.reloadSeconds ? `?seconds=${options.reloadSeconds}` : '',
+    beacon: options.beacon && beaconPages[name] ? beaconScript(beaconPages[name]) : '',
   };
   return fs.readFileSync(file, 'utf8').replace(/\{\{(\w+)\}\}/g, (_, k) => values[k] ?? '');
 }
@@ -147,13 +161,23 @@ function closedPort() {
 // `certificate` ({ key, cert }, from makeTestAuthority) instead of a
 // self-signed one (then spkiHash is undefined); `reloadSeconds`, how long the
 // self-reloading page goes on (its own default otherwise); `onRequest`, called
-// with the host and the path of every request as it arrives.
+// with the host and the path of every request as it arrives; `beacon`, the
+// home and result pages report their load event (/loaded), and `onLoaded` is
+// called with the host, the page's name and the page's time of it (ms since
+// the epoch).
 async function startSites(folder, refused = [], options = {}) {
   const { key, cert, spkiHash } = options.certificate ?? makeCertificate(folder);
   const server = https.createServer({ key, cert }, (req, res) => {
     const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
     options.onRequest?.(host, req.url);
-    const body = pageFor(host, new URL(req.url, `https://${host || 'localhost'}`), options);
+    const address = new URL(req.url, `https://${host || 'localhost'}`);
+    if (address.pathname === '/loaded') {
+      options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
+      res.writeHead(204, { 'Cache-Control': 'no-store' });
+      res.end();
+      return;
+    }
+    const body = pageFor(host, address, options);
     if (body === null) {
       res.writeHead(404, { 'Content-Type': 'text/html; charset=utf-8' });
       res.end('<!doctype html><title>Not found</title><p>No such fixture page.</p>');
