@@ -13,8 +13,11 @@ set -euo pipefail
 config=$(realpath -e "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/deb-test.XXXXXX")
 program_pid=
+installed=0
+# A run that fails half-way still takes the package off the system.
 cleanup() {
   [[ -n $program_pid ]] && kill -TERM -- "-$program_pid" 2>/dev/null
+  ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get purge -y quorvan3 >/dev/null 2>&1
   rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -40,9 +43,10 @@ deb=$(find "$work/out" -maxdepth 1 -name 'quorvan3_*_amd64.deb')
 [[ -n $deb && $(wc -l <<<"$deb") == 1 ]] || fail "not one quorvan3_<version>_amd64.deb in $work/out"
 
 step "lintian"
-lintian --no-cfg --display-level '>=warning' "$deb" >"$work/lintian.log" 2>&1 || true
-if [[ -s $work/lintian.log ]]; then
-  cat "$work/lintian.log" >&2
+# Its tags go to standard output; standard error only says that it runs as root.
+if ! lintian --no-cfg --fail-on error,warning --display-level '>=warning' "$deb" >"$work/lintian.log" \
+     2>"$work/lintian.err" || [[ -s $work/lintian.log ]]; then
+  cat "$work/lintian.log" "$work/lintian.err" >&2
   fail "lintian reports errors or warnings"
 fi
 
@@ -61,7 +65,7 @@ done
 
 # Every path of the package, and which of them the system has before it.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' | sort >"$work/paths"
-present() { while read -r path; do [[ -e $path ]] && echo "$path"; done <"$work/paths"; }
+present() { while read -r path; do if [[ -e $path ]]; then echo "$path"; fi; done <"$work/paths"; }
 dpkg-query -W -f='${Status}' quorvan3 2>/dev/null | grep -q "install ok installed" &&
   fail "quorvan3 is installed already; the test needs a system without it"
 present >"$work/before"
@@ -69,6 +73,7 @@ present >"$work/before"
 step "install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
+installed=1
 dpkg-query -W -f='${Status}' quorvan3 | grep -q "install ok installed" || fail "quorvan3 is not installed"
 [[ $(command -v quorvan3) == /usr/bin/quorvan3 ]] || fail "quorvan3 is not on the PATH"
 
@@ -93,6 +98,7 @@ program_pid=
 step "purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y quorvan3 >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get purge failed"; }
+installed=0
 ! dpkg-query -W -f='${Status}' quorvan3 2>/dev/null | grep -q "installed" || fail "quorvan3 is still installed"
 present >"$work/after"
 if ! diff "$work/before" "$work/after" >&2; then
