@@ -5,8 +5,8 @@
 #   - msiexec /i /qn puts the program under the user's AppData\Local\Programs,
 #     the shortcut in the user's Start menu, the product's registration (with
 #     its icon) under HKCU, and an uninstall entry with version and publisher;
-#   - the installed program starts, with the stand-in runtime installed in the
-#     prefix as the browser runtime, and shows its main window;
+#   - the installed program starts from its shortcut, with the stand-in runtime
+#     installed in the prefix as the browser runtime, and shows its main window;
 #   - a package of a higher version replaces the installed one;
 #   - msiexec /x /qn leaves nothing behind but the program's log folder.
 #
@@ -20,9 +20,7 @@ standin=$(realpath -e "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/msi-test.XXXXXX")
 # Without Wine's menu builder, which would copy the shortcut into the host's own menus.
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-program_pid=
 cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
   if [[ -d $WINEPREFIX ]]; then
     wineserver -k 2>/dev/null || true
     timeout 30 wineserver -w 2>/dev/null || true
@@ -139,18 +137,19 @@ step "install $version"
 wine msiexec /i "$package" /qn || fail "msiexec /i failed"
 installed_as "$old_code" "$version"
 
-step "the installed program starts and shows its window"
-wine "C:\\users\\$(basename "$user_home")\\AppData\\Local\\Programs\\Quorvan3\\Quorvan3.exe" >"$work/program.out" 2>&1 &
-program_pid=$!
+step "the installed program starts from its shortcut and shows its window"
 log=$log_dir/quorvan.log
-shown() { grep -q 'main window shown' "$log" 2>/dev/null; }
-wait_for 60 shown || { cat "$work/program.out" >&2; fail "no \"main window shown\" in $log"; }
+# start returns once the program has started; on a shortcut it cannot follow it
+# shows an error and waits, hence the deadline.
+timeout 60 wine start /unix "$shortcut" >"$work/start.out" 2>&1 ||
+  { cat "$work/start.out" >&2; fail "the shortcut did not start the program"; }
+logged() { [[ -f $log ]] && cut -c 26- "$log" | tr -d '\r' | grep -qxF -- "$1"; }
+wait_for 60 logged "main window shown" || fail "no \"main window shown\" in $log"
 mapped() { xwininfo -root -tree | grep -q '"Quorvan v3'; }
 wait_for 30 mapped || fail "no window titled Quorvan v3 on the display"
+# Wine's taskkill without /f asks the program's windows to close.
 wine taskkill /im Quorvan3.exe >/dev/null 2>&1 || fail "taskkill could not ask the program to close"
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-wait_for 30 ended || fail "the program did not end when asked to close"
-program_pid=
+wait_for 30 logged "exit" || fail "the program did not end when asked to close"
 
 step "install $newer_version over it"
 wine msiexec /i "$newer" /qn || fail "msiexec /i of the newer package failed"
