@@ -53,6 +53,7 @@ word_count=$(msiinfo suminfo "$package" | sed -n "s/^Source: *\([0-9]*\).*/\1/p"
 [[ -z $(property "$package" ALLUSERS) ]] || fail "the package sets ALLUSERS: a machine-wide install"
 version=$(property "$package" ProductVersion)
 newer_version=$(property "$newer" ProductVersion)
+[[ $(basename "$package") == "Quorvan3-$version.msi" ]] || fail "$(basename "$package") holds version $version"
 old_code=$(property "$package" ProductCode)
 new_code=$(property "$newer" ProductCode)
 [[ $(property "$package" UpgradeCode) == "$(property "$newer" UpgradeCode)" ]] || fail "the packages' upgrade codes differ"
