@@ -6,7 +6,9 @@ pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 add_executable(quorvan3 ${QUORVAN_GTK_SOURCES})
 target_link_libraries(quorvan3 PRIVATE quorvan_app PkgConfig::WEBKITGTK)
 
-foreach(dir tests/linux tests/gtk)
+include(cmake/deb.cmake)
+
+foreach(dir tests/linux tests/gtk tests/deb)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

@@ -14,8 +14,12 @@ add_executable(Quorvan3 WIN32
 target_compile_options(Quorvan3 PRIVATE -ffunction-sections -fdata-sections)
 target_link_options(Quorvan3 PRIVATE -municode -static -Wl,--gc-sections)
 target_link_libraries(Quorvan3 PRIVATE quorvan_app comctl32 gdi32 user32 ole32 advapi32)
+# The version resource takes its numbers from the project's VERSION, as the
+# installer package does.
+configure_file(${CMAKE_SOURCE_DIR}/src/resources/version.h.in ${QUORVAN_GEN_DIR}/quorvan_version.h @ONLY)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/resources/quorvan.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/quorvan.manifest)
+  INCLUDE_DIRECTORIES ${QUORVAN_GEN_DIR}
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/resources/quorvan.manifest;${QUORVAN_GEN_DIR}/quorvan_version.h")
 
 # The shipped file is stripped; the benchmark reports its size.
 add_custom_command(TARGET Quorvan3 POST_BUILD
@@ -24,8 +28,10 @@ add_custom_command(TARGET Quorvan3 POST_BUILD
 # ctest runs every Windows test program through the Wine harness.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 
+include(cmake/msi.cmake)
+
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-foreach(dir tests/standin tests/e2e tests/live bench)
+foreach(dir tests/standin tests/e2e tests/live tests/msi bench)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()
