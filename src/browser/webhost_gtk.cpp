@@ -115,7 +115,6 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gp
     return FALSE;
 }
 
-
 // A window the page opens is shown in the page area, by the same rule as on
 // Windows; the page never gets a second view.
 void openInPageArea(gtkWebHost& host, WebKitNavigationAction* action) {

@@ -25,15 +25,8 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
+# wait_for SECONDS COMMAND...
+source "$(dirname "${BASH_SOURCE[0]}")/../script_support.sh"
 
 messages() { cut -c 26- "$log" | tr -d '\r'; }
 has_line() { messages | grep -qxF -- "$1"; }
