@@ -216,10 +216,11 @@ void onWebMessage(const char16_t* message, const char16_t* source) {
     selected.currentURL = address;
 }
 
-void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected) {
+void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected, navigationKind kind) {
     if (redirected) return;
     const replacedAddress kept = std::exchange(lastReport, replacedAddress{});
     if (userInitiated || kept.tab < 0) return;
+    if (kind == navigationKind::reload || kind == navigationKind::backOrForward) return;
     engine& reported = engines[kept.tab];
     // A search has written the address since: the report's document is no
     // longer what the tab shows, whatever it does now.

@@ -36,13 +36,25 @@ struct replacedAddress {
 };
 extern replacedAddress lastReport;
 
+// How a top-level navigation came about, where the browser tells it.
+enum class navigationKind {
+    unknown,        // the browser does not say (an older runtime)
+    ordinary,       // a new navigation: a link, a form, a script, the program
+    reload,         // the present document again
+    backOrForward,  // a step through the view's history
+};
+
 // A top-level navigation is starting. One the page starts by itself (a
 // script or a meta refresh, not a click or the program) while its document's
 // report is the tab's address gives the tab its address before that document
 // back: a page that forwards the browser before the user has done anything
 // on it is not remembered. A server redirect belongs to the navigation already
-// started. `uri` (NUL-terminated, or null) is only logged.
-void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected);
+// started. A reload or a step through history is never the page forwarding
+// the browser, whatever the browser says of who started it: the user went
+// back to a page, or asked for it again, and it stays remembered.
+// `uri` (NUL-terminated, or null) is only logged.
+void onNavigationStarting(const char16_t* uri, bool userInitiated, bool redirected,
+                          navigationKind kind = navigationKind::unknown);
 
 // Whether a window that a page asks to open is shown in the page area: only a
 // web page (http or https, with a host) is. The program's own navigation is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/browser_failure.h"
+#include "browser/web_message.h"
 #include "shell/error.h"
 
 struct ICoreWebView2Environment;
@@ -24,8 +25,10 @@ using navigationCompletedCallback = void (*)();
 // A top-level navigation is starting: its address as the runtime gave it
 // (NUL-terminated UTF-16, "" when missing), whether the user or the program
 // started it rather than the page on its own, and whether it is a server's
-// redirect of a navigation already started.
-using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected);
+// redirect of a navigation already started, and how it came about where the
+// runtime says.
+using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected,
+                                            navigationKind kind);
 // The browser has been created again after its process ended (true), or that
 // creation failed (false).
 using recreatedCallback = void (*)(bool ok);

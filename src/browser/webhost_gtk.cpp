@@ -92,10 +92,10 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         host.decidedURI.clear();
         host.decidedByGesture = false;
         host.documentURI.clear();
-        host.onNavigationStarting(target.c_str(), user, false);
+        host.onNavigationStarting(target.c_str(), user, false, navigationKind::unknown);
         break;
     }
-    case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true); break;
+    case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true, navigationKind::unknown); break;
     case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
     case WEBKIT_LOAD_FINISHED:
         reportChangedAddress(host, view);

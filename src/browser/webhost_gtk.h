@@ -13,12 +13,13 @@
 #include <string>
 
 #include "browser/browser_failure.h"
+#include "browser/web_message.h"
 
 // The same callbacks as the Windows host's (browser/webhost.h): NUL-terminated
 // UTF-16 texts, "" when missing.
 using pageMessageCallback = void (*)(const char16_t* message, const char16_t* source);
 using loadFinishedCallback = void (*)();
-using loadStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected);
+using loadStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected, navigationKind kind);
 
 struct gtkWebHost {
     WebKitWebView* view = nullptr;

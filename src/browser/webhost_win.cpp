@@ -182,7 +182,7 @@ void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navig
     if (FAILED(args->get_IsRedirected(&redirected))) redirected = FALSE;
     const wchar_t* address = uri.text ? uri.text : L"";
     host.onNavigationStarting(reinterpret_cast<const char16_t*>(address), userInitiated != FALSE,
-                              redirected != FALSE);
+                              redirected != FALSE, navigationKind::unknown);
 }
 
 // A page's new window stays in the page area: the request is always handled,

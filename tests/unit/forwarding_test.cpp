@@ -25,7 +25,7 @@ const std::string bingHome = "https://www.bing.com/";
 
 // One thing that happens, in the order the program sees it.
 struct step {
-    enum kind { report, navigates, forwards, serverRedirect, select, search } what;
+    enum kind { report, navigates, forwards, serverRedirect, goesBackOrForward, reloads, select, search } what;
     std::string text;  // the address reported, the navigation's address, or the query
     int tab = 0;
 };
@@ -37,6 +37,10 @@ step userNavigates(const std::string& to) { return {step::navigates, to}; }
 // One the page starts on its own (a script, a meta refresh).
 step pageForwards(const std::string& to) { return {step::forwards, to}; }
 step redirectedBy(const std::string& to) { return {step::serverRedirect, to}; }
+// A step through history or a reload, which the browser reports as not the
+// user's (as the Windows runtime does for Alt+Left and the back button).
+step historyTo(const std::string& to) { return {step::goesBackOrForward, to}; }
+step reloadOf(const std::string& to) { return {step::reloads, to}; }
 step selectTab(int tab) { return {step::select, "", tab}; }
 step searchFor(const std::string& query) { return {step::search, query}; }
 
@@ -128,6 +132,20 @@ const forwardingCase cases[] = {
      {userNavigates(elsewhere), reports(elsewhere), pageForwards("https://www.google.com/")},
      {{0, results}},
      {}},
+    // Going back, or reloading, is not the page forwarding by itself: the
+    // page the user went back to stays, and the memory of the report ends.
+    {"GoingBackKeepsThePageGoneBackTo",
+     {userNavigates(clickThrough), reports(clickThrough), historyTo(results)},
+     {{0, clickThrough}},
+     {}},
+    {"GoingBackEndsTheMemoryOfTheReport",
+     {userNavigates(clickThrough), reports(clickThrough), historyTo(results), pageForwards(elsewhere)},
+     {{0, clickThrough}},
+     {}},
+    {"ReloadKeepsThePage",
+     {userNavigates(clickThrough), reports(clickThrough), reloadOf(clickThrough)},
+     {{0, clickThrough}},
+     {}},
     // Going back happens once: the next page forwarding finds nothing kept.
     {"OnlyTheFirstForwardGoesBack",
      {userNavigates(clickThrough), reports(clickThrough), pageForwards(elsewhere), pageForwards(secondHop)},
@@ -156,8 +174,12 @@ protected:
                 onWebMessage((u"quorvan-url:" + text).c_str(), text.c_str());
                 break;
             case step::navigates: onNavigationStarting(text.c_str(), true, false); break;
-            case step::forwards: onNavigationStarting(text.c_str(), false, false); break;
+            case step::forwards: onNavigationStarting(text.c_str(), false, false, navigationKind::ordinary); break;
             case step::serverRedirect: onNavigationStarting(text.c_str(), false, true); break;
+            case step::goesBackOrForward:
+                onNavigationStarting(text.c_str(), false, false, navigationKind::backOrForward);
+                break;
+            case step::reloads: onNavigationStarting(text.c_str(), false, false, navigationKind::reload); break;
             case step::select: currentTab = s.tab; break;
             case step::search: ASSERT_EQ(acceptSearch(s.text, 1'000'000'000'000), SearchOutcome::Accepted); break;
         }
