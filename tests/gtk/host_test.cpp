@@ -22,6 +22,7 @@ struct startEvent {
     std::string uri;
     bool user;
     bool redirected;
+    navigationKind kind;
 };
 
 std::vector<std::string> messages;  // "message <- source"
@@ -32,8 +33,8 @@ void recordMessage(const char16_t* message, const char16_t* source) {
     messages.push_back(utf16ToUtf8(message) + " <- " + utf16ToUtf8(source));
 }
 void recordCompletion() { ++completions; }
-void recordStart(const char16_t* uri, bool user, bool redirected) {
-    starts.push_back({utf16ToUtf8(uri), user, redirected});
+void recordStart(const char16_t* uri, bool user, bool redirected, navigationKind kind) {
+    starts.push_back({utf16ToUtf8(uri), user, redirected, kind});
 }
 
 // Dispatches GTK's events until `done` holds or `seconds` have passed.
