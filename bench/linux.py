@@ -14,9 +14,21 @@ page and its frame loaded), which the test pages report to the test sites
 (the rig's beacon) with the page's own clock; each figure runs from the
 bench's clock reading just before the start or the Enter key to that time. So
 neither program's own notion of loaded (a title, a note leaving it) counts,
-nor the polling that reads it. Prints each figure's median and the ratios
-program / MiniBrowser (targets: each at most 1.10); a target missed is
-printed as NOT MET, as bench/run.sh prints its own.
+nor the polling that reads it.
+
+The two programs take turns within each round, the first of them changing
+from round to round, so a slow spell of the machine and the order fall on
+both. Prints each figure's median and, for each ratio program / MiniBrowser,
+the ratio of the medians, the 25th to 75th percentiles of the rounds' own
+ratios, and a 95 % interval from resampling whole rounds (bench/spread.py).
+Targets: search at most 1.10, start at most 1.00, memory at most 1.05; a
+target is "met" only when the whole interval is under it, "NOT MET" when the
+whole interval is over it, and undecided otherwise.
+
+For the program, the search is also cut into steps by its own log: from the
+Enter key to the search's log line (the key's way through the toolkit and
+the entry's handler), from there to the load's end as the engine reports it
+("navigation completed"), and from there to the page's load event.
 
 The program's web process always runs in the engine's sandbox (bubblewrap);
 MiniBrowser's does as Debian ships it only with WEBKIT_FORCE_SANDBOX=1 in the
@@ -25,6 +37,7 @@ environment, which this bench passes on to both.
   bench/linux.py [rounds]   (run as root inside dbus-run-session: bench/linux.sh)
 """
 
+import datetime
 import os
 import statistics
 import sys
@@ -35,10 +48,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pyatspi  # noqa: E402
 
 import rig as rigmod  # noqa: E402
+import spread  # noqa: E402
 from quorvan import EXE  # noqa: E402
 from rig import BASE_TITLE, MINIBROWSER, Rig, wait_for  # noqa: E402
 
-TARGET = 1.10
+TARGETS = {"start": 1.00, "search": 1.10, "memory": 1.05}
 POLL = 0.005
 HOME = "https://www.google.com/"
 HOME_TITLE = "Home of www.google.com"
@@ -84,6 +98,27 @@ def click_into(rig, accessible):
     wait_for(lambda: rigmod.has_state(accessible, pyatspi.STATE_FOCUSED), 10, what="the field's focus")
 
 
+def seconds_since_midnight(t):
+    """`t` (time.time()) on the log's clock: local time, seconds since midnight."""
+    moment = datetime.datetime.fromtimestamp(t)
+    return moment.hour * 3600 + moment.minute * 60 + moment.second + moment.microsecond / 1e6
+
+
+def search_steps(log_path, enter, query, load_event):
+    """The program's search cut at its log lines: Enter to the search's line,
+    that line to the load's end, the load's end to the page's load event (s)."""
+    at_enter = seconds_since_midnight(enter)
+
+    def lines_of_the_search():
+        lines = [(t, m) for t, m in rigmod.parse_log(log_path)[0] if t >= at_enter - 0.002]
+        return lines if any(m == "navigation completed" for _, m in lines) else None
+
+    lines = wait_for(lines_of_the_search, 10, what="the search's lines in the log")
+    searched = next(t for t, m in lines if m.startswith("search ") and query in m)
+    completed = next(t for t, m in lines if m == "navigation completed" and t >= searched)
+    return searched - at_enter, completed - searched, seconds_since_midnight(enter + load_event) - completed
+
+
 def run_program(rig, round_number):
     query = "bench%d" % round_number
     mark = rig.log_mark()
@@ -102,7 +137,9 @@ def run_program(rig, round_number):
         searched = loaded(rig, mark, "results", enter)
         shows(rig, process.pid, BASE_TITLE + "  |  " + query)
         memory = rigmod.pss_kib(process.pid)
-        return started, searched, memory
+        log_path = os.path.join(process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
+        steps = search_steps(log_path, enter, query, searched)
+        return started, searched, memory, steps
     finally:
         process.kill()
         process.wait(10)
@@ -127,26 +164,30 @@ def run_minibrowser(rig, round_number):
         searched = loaded(rig, mark, "results", enter)
         shows(rig, process.pid, results_title(query))
         memory = rigmod.pss_kib(process.pid)
-        return started, searched, memory
+        return started, searched, memory, None
     finally:
         process.kill()
         process.wait(10)
 
 
 def main():
-    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 15
+    if rounds < 2:
+        sys.exit("the spread needs two rounds or more")
     if not os.access(EXE, os.X_OK):
         sys.exit("no program at %s (cmake --preset linux && cmake --build --preset linux)" % EXE)
     rig = Rig(beacon=True).start()
     figures = {"quorvan3": [], "MiniBrowser": []}
+    runs = (("quorvan3", run_program), ("MiniBrowser", run_minibrowser))
     try:
         for n in range(rounds):
-            # Alternating, so a slow spell of the machine falls on both.
-            for name, run in (("quorvan3", run_program), ("MiniBrowser", run_minibrowser)):
-                started, searched, memory = run(rig, n)
-                figures[name].append((started, searched, memory))
-                print("round %d %-11s start %6.0f ms  search %6.0f ms  memory %7.1f MiB" % (
-                    n + 1, name, started * 1000, searched * 1000, memory / 1024), flush=True)
+            for name, run in runs if n % 2 == 0 else runs[::-1]:
+                started, searched, memory, steps = run(rig, n)
+                figures[name].append((started, searched, memory, steps))
+                cut = "  (to its search line %.0f, to the load's end %.0f, load event %+.0f ms)" % tuple(
+                    x * 1000 for x in steps) if steps else ""
+                print("round %2d %-11s start %6.0f ms  search %6.0f ms  memory %7.1f MiB%s" % (
+                    n + 1, name, started * 1000, searched * 1000, memory / 1024, cut), flush=True)
     finally:
         rig.stop()
 
@@ -158,10 +199,14 @@ def main():
     for name in figures:
         print("%-12s %12.0f %12.0f %12.1f" % (name, median(name, 0) * 1000, median(name, 1) * 1000,
                                                median(name, 2) / 1024))
+    steps = [f[3] for f in figures["quorvan3"]]
+    cut = tuple(statistics.median(s[i] for s in steps) * 1000 for i in range(3))
+    print("quorvan3's search, median steps: Enter to its search line %.0f ms, to the load's end %.0f ms, "
+          "the page's load event %+.0f ms from there" % cut)
+    print()
     for i, what in enumerate(("start", "search", "memory")):
-        ratio = median("quorvan3", i) / median("MiniBrowser", i)
-        print("%-12s %5.2f (target: at most %.2f) %s" % ("ratio " + what, ratio, TARGET,
-                                                       "met" if ratio <= TARGET else "NOT MET"))
+        pairs = [(a[i], b[i]) for a, b in zip(figures["quorvan3"], figures["MiniBrowser"])]
+        print(spread.Summary(pairs, TARGETS[what]).line(what))
 
 
 if __name__ == "__main__":

@@ -2,16 +2,16 @@
 # The Linux benchmark (bench/linux.py): the native program beside the engine's
 # MiniBrowser on the end-to-end rig (tests/linux): start to the first page
 # loaded, Enter to the results page loaded, and memory after loading, as
-# medians over several rounds, with the ratios (targets: each at most 1.10).
+# medians over several rounds, with the ratios and their spread (bench/spread.py).
 #
-#   bench/linux.sh [rounds]   (default 5; needs root, like tests/linux/run.sh)
+#   bench/linux.sh [rounds]   (default 15; needs root, like tests/linux/run.sh)
 # BUILD_DIR names the Linux build tree (default build/linux); it is configured
 # and built as needed.
 set -euo pipefail
 
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)
 build=$(realpath -m -- "${BUILD_DIR:-$root/build/linux}")
-rounds=${1:-5}
+rounds=${1:-15}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [rounds]" >&2; exit 2; }
 [[ $(id -u) == 0 ]] || { echo "bench/linux.sh: needs root for the mount namespace (unshare --mount)" >&2; exit 2; }
 

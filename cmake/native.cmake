@@ -9,3 +9,6 @@ include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 # The rules in plain text, which the tests read the generated table against.
 target_compile_definitions(unit_tests PRIVATE QUORVAN_PUBLIC_SUFFIX_RULES="${QUORVAN_GEN_DIR}/public_suffix_rules.txt")
+
+# The benchmarks' verdicts, which say "met" only beyond the rounds' spread.
+add_test(NAME bench_spread COMMAND ${QUORVAN_PYTHON} ${CMAKE_SOURCE_DIR}/bench/test_spread.py)
