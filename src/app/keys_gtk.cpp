@@ -9,34 +9,78 @@
 
 #include "app/app_gtk.h"
 #include "app/focus.h"
+#include "app/key_reading.h"
 #include "app/keys.h"
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
 
 namespace {
 
-keyPress keyPressOf(const GdkEventKey& event) {
-    keyPress key;
-    const guint value = gdk_keyval_to_upper(event.keyval);
+// X key codes are the Linux input event codes plus 8.
+constexpr int xKeyCodeOffset = 8;
+
+bool isAsciiLetter(guint value) { return value < 0x80 && g_ascii_isalpha(static_cast<gchar>(value)); }
+
+// The first layout group (of those the user has set up) whose key at the
+// place of A types an ASCII letter; -1 when none does.
+int firstLatinGroup(GdkKeymap* keymap) {
+    GdkKeymapKey* keys = nullptr;
+    guint* values = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keycode(keymap, 30 + xKeyCodeOffset, &keys, &values, &count)) return -1;
+    int found = -1;
+    for (gint i = 0; i < count; ++i) {
+        if (keys[i].level == 0 && isAsciiLetter(values[i]) && (found < 0 || keys[i].group < found))
+            found = keys[i].group;
+    }
+    g_free(keys);
+    g_free(values);
+    return found;
+}
+
+char32_t characterAt(GdkKeymap* keymap, guint keycode, GdkModifierType state, int group, gint* level = nullptr) {
+    guint value = 0;
+    if (!gdk_keymap_translate_keyboard_state(keymap, keycode, state, group, &value, nullptr, level, nullptr))
+        return 0;
+    return gdk_keyval_to_unicode(value);
+}
+
+keyName namedKey(guint value) {
     switch (value) {
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
-    case GDK_KEY_KP_Tab: key.name = keyName::tab; break;
+    case GDK_KEY_KP_Tab: return keyName::tab;
     case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up: key.name = keyName::pageUp; break;
+    case GDK_KEY_KP_Page_Up: return keyName::pageUp;
     case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down: key.name = keyName::pageDown; break;
-    case GDK_KEY_F6: key.name = keyName::f6; break;
-    default:
-        if (value >= GDK_KEY_0 && value <= GDK_KEY_9) key.name = keyName::digit;
-        else if (value >= GDK_KEY_A && value <= GDK_KEY_Z) key.name = keyName::letter;
-        if (key.name != keyName::other) key.ch = static_cast<char>(value);
-        break;
+    case GDK_KEY_KP_Page_Down: return keyName::pageDown;
+    case GDK_KEY_F6: return keyName::f6;
+    default: return keyName::other;
     }
-    key.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
-    key.shift = (event.state & GDK_SHIFT_MASK) != 0;
-    key.alt = (event.state & GDK_MOD1_MASK) != 0;
-    return key;
+}
+
+// The key's two readings, in the active layout and in the first Latin one,
+// for the portable rule (app/key_reading.h).
+keyPress keyPressOf(const GdkEventKey& event) {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event.window));
+    const auto state = static_cast<GdkModifierType>(event.state);
+    keyReadings r;
+    r.named = namedKey(event.keyval);
+    r.typed = gdk_keyval_to_unicode(event.keyval);
+    gint level = 0;
+    characterAt(keymap, event.hardware_keycode, state, event.group, &level);
+    r.thirdLevel = level >= 2;
+    const int latin = firstLatinGroup(keymap);
+    r.haveLatinLayout = latin >= 0;
+    if (r.haveLatinLayout) {
+        r.latinPlain = characterAt(keymap, event.hardware_keycode, GdkModifierType(0), latin);
+        r.latinShifted = characterAt(keymap, event.hardware_keycode, GDK_SHIFT_MASK, latin);
+    }
+    r.placeCode = event.hardware_keycode - xKeyCodeOffset;
+    r.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+    r.shift = (event.state & GDK_SHIFT_MASK) != 0;
+    r.alt = (event.state & GDK_MOD1_MASK) != 0;
+    return readKey(r);
 }
 
 bool focusInPage() {

@@ -18,22 +18,31 @@ GtkWidget* tabStrip = nullptr;
 namespace {
 
 // Holding Enter down searches once: the key's repeats arrive as presses
-// without a release in between.
-bool enterDown = false;
+// without a release in between. The release is watched on the whole window,
+// as the focus may have left the entry by then, and leaving the window ends
+// the hold as well.
+bool enterHeld = false;
 
 bool isEnter(guint key) { return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter; }
 
-gboolean onEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    if (!isEnter(event->keyval)) return FALSE;
-    if (!enterDown) {
-        enterDown = true;
-        doSearch();
-    }
-    return TRUE;
+// Enter in the entry, once the input method has had it: an Enter that
+// confirms a composition never gets here.
+void onEntryActivate(GtkEntry*, gpointer) {
+    GdkEvent* event = gtk_get_current_event();
+    const bool byKey = event && event->type == GDK_KEY_PRESS;
+    if (event) gdk_event_free(event);
+    if (byKey && enterHeld) return;
+    enterHeld = byKey;
+    doSearch();
 }
 
-gboolean onEntryKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
-    if (isEnter(event->keyval)) enterDown = false;
+gboolean onWindowKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
+    if (isEnter(event->keyval)) enterHeld = false;
+    return FALSE;
+}
+
+gboolean onWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+    enterHeld = false;
     return FALSE;
 }
 
@@ -99,8 +108,7 @@ GtkWidget* buildSearchRow() {
     gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), searchEntry, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(row), searchButton, FALSE, FALSE, 0);
-    g_signal_connect(searchEntry, "key-press-event", G_CALLBACK(onEntryKeyPress), nullptr);
-    g_signal_connect(searchEntry, "key-release-event", G_CALLBACK(onEntryKeyRelease), nullptr);
+    g_signal_connect(searchEntry, "activate", G_CALLBACK(onEntryActivate), nullptr);
     g_signal_connect(searchButton, "clicked", G_CALLBACK(onSearchClicked), nullptr);
     return row;
 }
@@ -134,6 +142,8 @@ void createMainWindow() {
     gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
     g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
     g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(onMainWindowKey), nullptr);
+    g_signal_connect(mainWindow, "key-release-event", G_CALLBACK(onWindowKeyRelease), nullptr);
+    g_signal_connect(mainWindow, "focus-out-event", G_CALLBACK(onWindowFocusOut), nullptr);
     g_signal_connect(mainWindow, "move-focus", G_CALLBACK(onMoveFocus), nullptr);
     g_signal_connect(mainWindow, "focus", G_CALLBACK(onWindowFocus), nullptr);
 
@@ -169,3 +179,4 @@ void showAbout() {
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }
+

@@ -512,5 +512,130 @@ class Keys(ProgramTest):
                     self.assertEqual(self.q.selected_tab(), 0)
 
 
+# ---- the keys on other keyboard layouts ------------------------------------------------------------
+
+# X key codes of a PC keyboard: what the keys are, whatever the layout types on them.
+KEY_CODES = {"1": 10, "2": 11, "3": 12, "4": 13, "Tab": 23, "E": 26, "D": 40, "K": 45, "L": 46,
+             "F6": 72, "Prior": 112, "Next": 117}
+
+
+def by_code(chord):
+    """"ctrl+L" as key codes: "ctrl+46"."""
+    *mods, key = chord.split("+")
+    return "+".join(mods + [str(KEY_CODES[key])])
+
+
+class LayoutKeys(ProgramTest):
+    """Every key of the program's keys table pressed by its key code, on a
+    layout that types other characters there, from the search box, the tab
+    strip and the page. Each subclass is one layout."""
+
+    LAYOUT = None
+    REACTION = Keys.REACTION
+    FOCUS_KEYS = ["ctrl+L", "alt+D", "ctrl+E", "ctrl+K", "F6"]
+    # A round from Google and back: (key, the engine selected after it).
+    SWITCH_KEYS = [("ctrl+2", 1), ("ctrl+3", 2), ("ctrl+4", 3), ("ctrl+1", 0), ("ctrl+Tab", 1),
+                   ("ctrl+shift+Tab", 0), ("ctrl+Next", 1), ("ctrl+Prior", 0)]
+
+    def setUp(self):
+        if self.LAYOUT is None:
+            self.skipTest("a layout's own class runs these")
+        super().setUp()
+        self.q.search_and_load("layout keys")
+        RIG.set_layout(self.LAYOUT)
+        self.addCleanup(RIG.set_layout, "us")
+
+    focus_place = Keys.focus_place
+
+    def test_every_key_from_the_entry_the_tab_strip_and_the_page(self):
+        text = "layout keys"
+        for place in ("entry", "tabs", "page"):
+            for key in self.FOCUS_KEYS:
+                with self.subTest(key=key, place=place):
+                    self.focus_place(place)
+                    if place == "entry":
+                        RIG.key_codes("115")  # End: nothing selected
+                        wait_for(lambda: self.q.entry_selection() in (None, (len(text), len(text))), 5,
+                                 what="the selection gone")
+                    RIG.key_codes(by_code(key))
+                    self.q.wait_focus("entry", self.REACTION)
+                    wait_for(lambda: self.q.entry_selection() == (0, len(text)), self.REACTION,
+                             what="the whole text selected")
+                    self.assertEqual(self.q.entry_text(), text)
+            for key, end in self.SWITCH_KEYS:
+                with self.subTest(key=key, place=place):
+                    self.focus_place(place)
+                    before = len(self.q.log())
+                    RIG.key_codes(by_code(key))
+                    self.q.wait_log(show_tab_line(end, results(end, "layout+keys")), before, self.REACTION)
+                    wait_for(lambda: self.q.selected_tab() == end, 5, what="the tab selected")
+                    self.q.wait_log(results_info("layout keys", ENGINE_HOSTS[end]), before)
+
+
+class KeysRussian(LayoutKeys):
+    """Russian alone: no Latin layout, the keys read by their place."""
+    LAYOUT = "ru"
+
+
+class KeysRussianBesideEnglish(LayoutKeys):
+    """Russian active, with a US layout second: the keys read in the Latin layout."""
+    LAYOUT = "ru,us"
+
+
+class KeysFrench(LayoutKeys):
+    """AZERTY: the number row types &, é, " and ' unshifted."""
+    LAYOUT = "fr"
+
+
+class KeysGerman(LayoutKeys):
+    """QWERTZ: the letters it types count."""
+    LAYOUT = "de"
+
+
+# ---- the search box with an input method ------------------------------------------------------------
+
+class EntryInput(ProgramTest):
+    def searches(self, query, after=0):
+        return self.q.log()[after:].count('search "%s"' % query)
+
+    def test_enter_that_confirms_a_composition_does_not_search(self):
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        RIG.key("ctrl+a")
+        RIG.type("caf")
+        wait_for(lambda: self.q.entry_text() == "caf", 5, what="the text typed")
+        before = len(self.q.log())
+        # GTK's own input method: Ctrl+Shift+U, the character's code, Enter.
+        RIG.key("ctrl+shift+u")
+        RIG.type("e9")
+        RIG.key("Return")
+        wait_for(lambda: self.q.entry_text() == "caf\u00e9", 5, what="the composed character in the entry")
+        RIG.key("Return")
+        self.q.wait_log('search "caf\u00e9"', before)
+        self.assertEqual([l for l in self.q.log()[before:] if l.startswith("search ")], ['search "caf\u00e9"'])
+
+    def test_held_enter_searches_once_and_no_enter_is_lost(self):
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        RIG.key("ctrl+a")
+        RIG.type("held")
+        wait_for(lambda: self.q.entry_text() == "held", 5, what="the text typed")
+        before = len(self.q.log())
+        RIG.xdotool("keydown", "Return")
+        self.q.wait_log('search "held"', before)
+        # Held past the time within which the same search is not repeated
+        # anyway: the user's hold, not a wait for the program.
+        held_since = time.monotonic()
+        wait_for(lambda: time.monotonic() - held_since > 1.5, 5, what="the key held")
+        RIG.xdotool("keydown", "Return", "keydown", "Return")  # the key's repeats
+        # Released with the focus in the page: the next Enter in the entry searches.
+        self.q.click_row("typed")
+        self.q.wait_focus("page")
+        RIG.xdotool("keyup", "Return")
+        self.q.search("again")
+        self.q.wait_log('search "again"', before)
+        self.assertEqual(self.searches("held", before), 1)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
