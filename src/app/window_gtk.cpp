@@ -180,3 +180,12 @@ void showAbout() {
     gtk_widget_destroy(dialog);
 }
 
+// Not modal: the program is usable meanwhile, and the message goes with the window.
+void showDataFolderMessage(const std::string& why) {
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(mainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", dataFolderMessage);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), appCaption);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}

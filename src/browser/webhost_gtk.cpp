@@ -160,9 +160,18 @@ void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
         host.reload();
 }
 
-WebKitWebContext* newContext(const std::string& dataFolder) {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", dataFolder.c_str(), "base-cache-directory", dataFolder.c_str(), nullptr);
+// The sites' data (cookies in an SQLite file among it) in the data folder,
+// their cache in the cache folder; in memory only without a data folder.
+WebKitWebContext* newContext(const std::string& dataFolder, const std::string& cacheFolder) {
+    WebKitWebsiteDataManager* data =
+        dataFolder.empty() ? webkit_website_data_manager_new_ephemeral()
+                           : webkit_website_data_manager_new("base-data-directory", dataFolder.c_str(),
+                                                             "base-cache-directory", cacheFolder.c_str(), nullptr);
+    if (!dataFolder.empty()) {
+        const std::string cookies = dataFolder + "/cookies.sqlite";
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                     cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
     // A certificate that does not check out fails the load; nothing is ever allowed past it.
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
@@ -236,13 +245,14 @@ bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int&
     return true;
 }
 
-gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript, pageMessageCallback onMessage,
-                          loadFinishedCallback onNavigationCompleted, loadStartingCallback onNavigationStarting) {
+gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cacheFolder, const char* pageScript,
+                          pageMessageCallback onMessage, loadFinishedCallback onNavigationCompleted,
+                          loadStartingCallback onNavigationStarting) {
     auto* host = new gtkWebHost;
     host->onMessage = onMessage;
     host->onNavigationCompleted = onNavigationCompleted;
     host->onNavigationStarting = onNavigationStarting;
-    WebKitWebContext* context = newContext(dataFolder);
+    WebKitWebContext* context = newContext(dataFolder, cacheFolder);
     WebKitUserContentManager* content = newContentManager(*host, pageScript);
     host->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, nullptr));

@@ -102,7 +102,7 @@ protected:
         g_signal_connect(service, "run", G_CALLBACK(onIncoming), nullptr);
         g_socket_service_start(service);
         data = g_dir_make_tmp("quorvan-host-XXXXXX", nullptr);
-        host = newGtkWebHost(data, pageScript, recordMessage, recordCompletion, recordStart);
+        host = newGtkWebHost(data, data, pageScript, recordMessage, recordCompletion, recordStart);
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host->view));

@@ -637,5 +637,107 @@ class EntryInput(ProgramTest):
         self.assertEqual(self.searches("held", before), 1)
 
 
+# ---- the program's files ---------------------------------------------------------------------------
+
+def modes_under(folder):
+    """{path: mode} of every file and folder below `folder`."""
+    found = {}
+    for parent, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(parent, name)
+            try:
+                found[path] = os.lstat(path).st_mode
+            except OSError:
+                pass  # gone meanwhile
+    return found
+
+
+class PrivateFiles(unittest.TestCase):
+    """The program's folders and files are its user's alone; site data lasts
+    between runs, and a data folder that cannot be written leaves the program
+    running with site data in memory."""
+
+    def start(self, home):
+        q = Quorvan(RIG)
+        self.addCleanup(q.close)
+        q.start(home=home)
+        return q
+
+    def test_the_folders_the_log_and_the_sites_data_are_the_users_alone(self):
+        home = RIG.new_home()
+        data = os.path.join(home, "state", "Belmoth", "Quorvan3")
+        cache = os.path.join(home, "cache", "Belmoth", "Quorvan3")
+        # A folder and a log left by an older run, readable by everyone.
+        os.makedirs(data)
+        os.chmod(data, 0o755)
+        log = os.path.join(data, "quorvan.log")
+        with open(log, "w"):
+            pass
+        os.chmod(log, 0o644)
+        q = self.start(home)
+        q.wait_log("navigation completed", timeout=30)
+        q.search_and_load("private files")
+        self.assertEqual(os.stat(data).st_mode & 0o777, 0o700, data)
+        self.assertEqual(os.stat(log).st_mode & 0o777, 0o600, log)
+        for folder in (os.path.dirname(cache), cache):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
+        # The engine's cache is in the cache folder, not among the data.
+        wait_for(lambda: any(os.path.isfile(p) for p in modes_under(cache)), 20, what="the cache's records")
+        self.assertFalse([p for p in modes_under(data) if "Cache" in os.path.basename(p)])
+        for folder in (data, cache):
+            shared = {p: oct(m & 0o777) for p, m in modes_under(folder).items() if m & 0o077}
+            self.assertEqual(shared, {}, "files that others may read")
+
+    def test_cookies_set_on_a_test_site_are_seen_after_a_restart(self):
+        home = RIG.new_home()
+        q = self.start(home)
+        q.wait_log("navigation completed", timeout=30)
+        q.wait_loaded()
+        q.search_and_load("cookie kept")
+        self.assertEqual(q.close(), 0)
+        mark = len(RIG.proxy_log())
+        self.start(home)
+        wait_for(lambda: "sites: cookie www.google.com quorvan=kept" in RIG.proxy_log()[mark:], 30,
+                 what="the home page asked for with the cookie")
+
+    def test_an_unwritable_data_folder_keeps_site_data_in_memory_and_says_so_once(self):
+        home = RIG.new_home()
+        # The state folder is a file: nothing can be made in it, not even by root.
+        state = os.path.join(home, "state")
+        os.rmdir(state)
+        with open(state, "w"):
+            pass
+        q = self.start(home)
+
+        def stderr_lines():
+            with open(q.stderr_path) as f:
+                return [m.group(5) for m in map(rigmod.LOG_LINE.match, f.read().splitlines()) if m]
+        wait_for(lambda: "navigation completed" in stderr_lines(), 30, what="the log on standard error")
+        self.assertTrue(any(l.startswith("data folder cannot be written (") for l in stderr_lines()),
+                        stderr_lines())
+        self.assertIn("embed: starting browser (data folder none, site data in memory only)", stderr_lines())
+
+        def alerts():
+            return [a for a in rigmod.descendants(q.app) if rigmod.role(a) == rigmod.pyatspi.ROLE_ALERT
+                    and rigmod.has_state(a, rigmod.pyatspi.STATE_SHOWING)]
+        wait_for(alerts, 20, what="the message about the data folder")
+        texts = [a.name for a in rigmod.descendants(alerts()[0]) if rigmod.role(a) == rigmod.pyatspi.ROLE_LABEL]
+        self.assertTrue(any("cannot write to its data folder" in t for t in texts), texts)
+        self.assertTrue(any(state in t for t in texts), texts)
+
+        # The program works on, and says it once.
+        q.search("in memory")
+        wait_for(lambda: any(results_info("in memory", ENGINE_HOSTS[0]).fullmatch(l) for l in stderr_lines()),
+                 what="the results page")
+        self.assertEqual(len(alerts()), 1)
+        self.assertFalse(os.path.exists(os.path.join(home, "state", "Belmoth")))
+        # "View log file" says why there is no file to show.
+        view = rigmod.find(q.app, lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_MENU_ITEM
+                           and a.name.replace("_", "") == "View log file")
+        view.queryAction().doAction(0)
+        wait_for(lambda: any(l.startswith("view log file: the text editor could not be started: the log could "
+                                          "not be written") for l in stderr_lines()), what="the log's answer")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

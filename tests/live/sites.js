@@ -161,7 +161,8 @@ function closedPort() {
 // `certificate` ({ key, cert }, from makeTestAuthority) instead of a
 // self-signed one (then spkiHash is undefined); `reloadSeconds`, how long the
 // self-reloading page goes on (its own default otherwise); `onRequest`, called
-// with the host and the path of every request as it arrives; `beacon`, the
+// with the host, the path and the Cookie header of every request as it
+// arrives (a search for "cookie VALUE" sets the cookie quorvan=VALUE); `beacon`, the
 // home and result pages report their load event (/loaded), and `onLoaded` is
 // called with the host, the page's name and the page's time of it (ms since
 // the epoch).
@@ -169,7 +170,7 @@ async function startSites(folder, refused = [], options = {}) {
   const { key, cert, spkiHash } = options.certificate ?? makeCertificate(folder);
   const server = https.createServer({ key, cert }, (req, res) => {
     const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
-    options.onRequest?.(host, req.url);
+    options.onRequest?.(host, req.url, req.headers.cookie);
     const address = new URL(req.url, `https://${host || 'localhost'}`);
     if (address.pathname === '/loaded') {
       options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
@@ -183,8 +184,13 @@ async function startSites(folder, refused = [], options = {}) {
       res.end('<!doctype html><title>Not found</title><p>No such fixture page.</p>');
       return;
     }
+    const headers = { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' };
+    // A search for "cookie VALUE" sets a cookie that lasts a day.
+    const query = address.searchParams.get('q') ?? address.searchParams.get('p') ?? address.searchParams.get('query');
+    const cookie = /^cookie (\w+)$/.exec(query ?? '');
+    if (cookie) headers['Set-Cookie'] = `quorvan=${cookie[1]}; Max-Age=86400; Path=/; Secure`;
     const answer = () => {
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.writeHead(200, headers);
       res.end(body);
     };
     if (req.url.includes('slowly')) setTimeout(answer, slowDelay);
