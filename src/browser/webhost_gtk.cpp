@@ -72,9 +72,12 @@ void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     const std::string uri = viewURI(view);
-    if (event == WEBKIT_LOAD_STARTED && host.errorPageDue) {
+    // A load that starts is the error page only while one is due: any other
+    // ends the error page's bookkeeping, also when the error page never
+    // finished (its web process ended, a new load cancelled it).
+    if (event == WEBKIT_LOAD_STARTED) {
+        host.onErrorPage = host.errorPageDue;
         host.errorPageDue = false;
-        host.onErrorPage = true;
     }
     if (host.onErrorPage) {
         if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
@@ -104,14 +107,17 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     }
 }
 
-// The engine shows its error page after a failed load, unless a new load
-// took its place (which cancels the failed one).
+// The engine shows its error page after a failed load, except for the
+// errors it leaves silent: a load cancelled (by a new one), a load handed
+// over to a download or to a plug-in.
+bool silentFailure(const GError* error) {
+    return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
-    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    // A download or a refused response ends the load without an error page.
-    const bool byPolicy = error && error->domain == WEBKIT_POLICY_ERROR;
-    if (!cancelled && !byPolicy) host.errorPageDue = true;
+    if (!silentFailure(error)) static_cast<gtkWebHost*>(data)->errorPageDue = true;
     return FALSE;
 }
 

@@ -174,24 +174,47 @@ TEST_F(HostTest, APageForwardingByItselfStartsANavigationOfItsOwn) {
     EXPECT_FALSE(starts[1].redirected);
 }
 
-// A refused connection completes once; the engine's error page that follows
-// is neither a navigation nor a completion.
-TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
+std::string closedAddress() {
     GSocketListener* closed = g_socket_listener_new();
     const guint16 closedPort = g_socket_listener_add_any_inet_port(closed, nullptr, nullptr);
     g_socket_listener_close(closed);
     g_object_unref(closed);
-    host->navigate("http://127.0.0.1:" + std::to_string(closedPort) + "/");
-    ASSERT_TRUE(waitFor([] { return completions > 0; }));
-    // Time for the error page's own load, which must stay unseen.
-    waitFor([] { return completions > 1; }, 3);
-    EXPECT_EQ(completions, 1);
-    EXPECT_EQ(starts.size(), 1u);
-    // The program goes on: the next load is seen as usual.
+    return "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+}
+
+// A load that fails completes once; the engine's error page that follows is
+// neither a navigation nor a completion: a refused connection, and an
+// address the engine cannot show (a policy error that it does not leave silent).
+TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
+    for (const std::string& failing : {closedAddress(), std::string("quorvan-no-such-scheme:page")}) {
+        SCOPED_TRACE(failing);
+        starts.clear();
+        completions = 0;
+        host->navigate(failing);
+        ASSERT_TRUE(waitFor([] { return completions > 0; }));
+        // Time for the error page's own load, which must stay unseen.
+        waitFor([] { return completions > 1; }, 3);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(starts.size(), 1u);
+        // The program goes on: the next load is seen as usual.
+        completions = 0;
+        load("/plain");
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(starts.size(), 2u);
+    }
+}
+
+// The web process ends while the error page loads, which then never
+// finishes: the page loaded again is seen as usual.
+TEST_F(HostTest, AnErrorPageThatNeverFinishesDoesNotHideTheNextLoad) {
+    host->navigate(closedAddress());
+    ASSERT_TRUE(waitFor([] { return host->onErrorPage; }));
+    webkit_web_view_terminate_web_process(host->view);
     completions = 0;
     load("/plain");
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(starts.size(), 2u);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back().uri, address("/plain"));
 }
 
 }  // namespace
