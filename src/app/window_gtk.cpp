@@ -98,10 +98,17 @@ GtkWidget* buildSearchRow() {
     gtk_widget_set_margin_end(row, static_cast<gint>(s(12)));
     gtk_widget_set_margin_top(row, static_cast<gint>(s(8)));
     gtk_widget_set_margin_bottom(row, static_cast<gint>(s(8)));
-    GtkWidget* label = gtk_label_new(searchLabelText);
+    // Alt+S puts the focus in the entry; assistive technology reads the
+    // entry as labelled by the label, and GTK 3's label does not name the
+    // entry by itself.
+    GtkWidget* label = gtk_label_new_with_mnemonic((std::string("_") + searchLabelText).c_str());
     searchEntry = gtk_entry_new();
-    // The label does not name the entry for assistive technology by itself.
-    atk_object_set_name(gtk_widget_get_accessible(searchEntry), searchButtonText);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), searchEntry);
+    AtkObject* entryAccessible = gtk_widget_get_accessible(searchEntry);
+    AtkObject* labelAccessible = gtk_widget_get_accessible(label);
+    atk_object_set_name(entryAccessible, searchLabelText);
+    atk_object_add_relationship(entryAccessible, ATK_RELATION_LABELLED_BY, labelAccessible);
+    atk_object_add_relationship(labelAccessible, ATK_RELATION_LABEL_FOR, entryAccessible);
     gtk_widget_set_hexpand(searchEntry, TRUE);
     searchButton = gtk_button_new_with_label(searchButtonText);
     gtk_widget_set_size_request(searchButton, static_cast<gint>(s(96)), -1);
@@ -129,14 +136,24 @@ GtkWidget* buildTabStrip() {
     return notebook;
 }
 
+// The monitor the window will be on: the primary one, which X11 knows; on
+// Wayland, where there is none, the one the realized window is on, or the first.
+GdkMonitor* windowMonitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+    gtk_widget_realize(mainWindow);
+    if (GdkWindow* window = gtk_widget_get_window(mainWindow))
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window)) return monitor;
+    return gdk_display_get_monitor(display, 0);
+}
+
 }  // namespace
 
 void createMainWindow() {
     mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(mainWindow), baseTitle);
     GdkRectangle screen{0, 0, 1024, 768};
-    if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default()))
-        gdk_monitor_get_geometry(monitor, &screen);
+    if (GdkMonitor* monitor = windowMonitor()) gdk_monitor_get_geometry(monitor, &screen);
     const box r = initialWindowRect(screen.width, screen.height);
     gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(r.width), static_cast<gint>(r.height));
     gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));

@@ -4,6 +4,7 @@
 // default text editor.
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -80,7 +81,13 @@ void openLogFile() {
     GFile* file = g_file_new_for_path(logPath.c_str());
     GList* files = g_list_append(nullptr, file);
     GError* error = nullptr;
-    if (!g_app_info_launch(editor, files, nullptr, &error)) {
+    // The desktop's launch: the editor starts on this display and, with the
+    // time of the user's click, comes up in front of the window.
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
+    const bool launched = g_app_info_launch(editor, files, G_APP_LAUNCH_CONTEXT(context), &error);
+    g_object_unref(context);
+    if (!launched) {
         logViewerNotStarted(name, Error::of(error ? error->message : "unknown error"));
         g_clear_error(&error);
     }

@@ -202,6 +202,20 @@ class Quorvan:
         x, y, _, _ = self.page_box()
         self.rig.click(x + 40, y + ROWS[row] + 12, button, modifiers)
 
+    def page_field(self, name):
+        """The page's text field with the accessible name `name`, or None."""
+        document = rigmod.find(self.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_DOCUMENT_WEB)
+        if document is None:
+            return None
+        return rigmod.find(document, lambda a: rigmod.role(a) == pyatspi.ROLE_ENTRY and a.name == name)
+
+    def page_field_text(self, name):
+        field = self.page_field(name)
+        try:
+            return field.queryText().getText(0, -1) if field is not None else None
+        except Exception:
+            return None  # replaced meanwhile
+
     def focused(self):
         """Where the keyboard focus is: "entry", "button", "tabs", "page", or None."""
         if rigmod.has_state(self.entry, pyatspi.STATE_FOCUSED):

@@ -419,8 +419,11 @@ class PageInput(ProgramTest):
         own = results(0, "keys")
         before = len(self.q.log())
         self.q.click_row("typed")
-        self.q.wait_focus("page")
+        # The text field itself has the focus, and then the typed text, before Enter.
+        wait_for(lambda: rigmod.has_state(self.q.page_field("Typed text"), rigmod.pyatspi.STATE_FOCUSED),
+                 what="the focus in the page's text field")
         RIG.type("\u00e9 a")
+        wait_for(lambda: self.q.page_field_text("Typed text") == "\u00e9 a", what="the text in the page's field")
         RIG.key("Return")
         self.q.wait_log(page_url_line(0, own + "#typed=%C3%A9%20a"), before)
 
@@ -737,6 +740,31 @@ class PrivateFiles(unittest.TestCase):
         view.queryAction().doAction(0)
         wait_for(lambda: any(l.startswith("view log file: the text editor could not be started: the log could "
                                           "not be written") for l in stderr_lines()), what="the log's answer")
+
+
+# ---- assistive technology ---------------------------------------------------------------------------
+
+class Accessibility(ProgramTest):
+    def test_the_entry_is_labelled_the_tabs_are_a_tab_list_and_the_page_is_a_titled_document(self):
+        relations = {r.getRelationType(): [r.getTarget(i) for i in range(r.getNTargets())]
+                     for r in self.q.entry.getRelationSet()}
+        labels = relations.get(rigmod.pyatspi.RELATION_LABELLED_BY, [])
+        self.assertEqual([(rigmod.role(a), a.name) for a in labels], [(rigmod.pyatspi.ROLE_LABEL, "Search:")])
+        self.assertEqual(self.q.entry.name, "Search:")
+        self.assertEqual(self.q.button.name, "Search")
+
+        self.assertEqual([t.name for t in self.q.tabs()], ENGINES)
+        self.assertEqual(self.q.selected_tab(), 0)
+
+        self.q.search_and_load("read aloud")
+        wait_for(lambda: self.q.document().name == "read aloud - results on www.google.com", 10,
+                 what="the page's title on its document")
+
+        # The label's mnemonic takes the focus to the entry from anywhere in the window.
+        self.q.click_accessible(self.q.tabs()[0])
+        self.q.wait_focus("tabs")
+        RIG.key("alt+s")
+        self.q.wait_focus("entry")
 
 
 if __name__ == "__main__":
