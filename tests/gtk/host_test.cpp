@@ -86,7 +86,10 @@ gboolean onIncoming(GThreadedSocketService*, GSocketConnection* connection, GObj
     const size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
     const std::string body = pageFor(path);
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+    // "/moved" is a server's redirect to "/plain".
+    const std::string status = path == "/moved" ? "302 Found\r\nLocation: /plain" : "200 OK";
+    const std::string response = "HTTP/1.1 " + status +
+                                 "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\n\r\n" + body;
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, response.data(), response.size(), nullptr, nullptr, nullptr);
@@ -172,6 +175,18 @@ TEST_F(HostTest, APageForwardingByItselfStartsANavigationOfItsOwn) {
     EXPECT_EQ(starts[1].uri, address("/landed"));
     EXPECT_FALSE(starts[1].user);
     EXPECT_FALSE(starts[1].redirected);
+}
+
+// A server's redirect belongs to the load it redirects, and is marked so.
+TEST_F(HostTest, AServersRedirectIsMarkedAsOne) {
+    load("/moved");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].uri, address("/moved"));
+    EXPECT_TRUE(starts[0].user);
+    EXPECT_FALSE(starts[0].redirected);
+    EXPECT_EQ(starts[1].uri, address("/plain"));
+    EXPECT_TRUE(starts[1].redirected);
+    EXPECT_EQ(completions, 1);
 }
 
 std::string closedAddress() {

@@ -746,6 +746,9 @@ class PrivateFiles(unittest.TestCase):
 
 class Accessibility(ProgramTest):
     def test_the_entry_is_labelled_the_tabs_are_a_tab_list_and_the_page_is_a_titled_document(self):
+        # The program starts with the focus in the entry, once its window has the keyboard.
+        self.q.focus_window()
+        self.q.wait_focus("entry")
         relations = {r.getRelationType(): [r.getTarget(i) for i in range(r.getNTargets())]
                      for r in self.q.entry.getRelationSet()}
         labels = relations.get(rigmod.pyatspi.RELATION_LABELLED_BY, [])
