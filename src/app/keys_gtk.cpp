@@ -105,11 +105,29 @@ focusPlace focusedPlace() {
     return focusInPage() ? focusPlace::page : focusPlace::none;
 }
 
+// The time of the last Tab pressed with the focus in the page, and of the
+// one whose focus move has been made where the engine handed the focus back.
+guint32 lastPageTabTime = 0;
+guint32 movedForTabTime = 0;
+
+// Going forward the page is entered on its first element, going back on its last.
+void moveFocusFrom(focusPlace from, bool forward) {
+    switch (focusAfter(from, forward, browser != nullptr)) {
+    case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
+    case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
+    case focusPlace::page: browser->focusPage(forward); break;
+    default: focusSearchBox(); break;
+    }
+}
+
 }  // namespace
 
 // Switching engines goes through the tab strip, exactly as a click on a tab.
 gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
-    const keyAction action = actionForKey(keyPressOf(*event), focusInPage(), engineCount);
+    const keyPress key = keyPressOf(*event);
+    const bool inPage = focusInPage();
+    if (key.name == keyName::tab && inPage) lastPageTabTime = event->time;
+    const keyAction action = actionForKey(key, inPage, engineCount);
     switch (action.command) {
     case keyCommand::none:
     case keyCommand::focusNext:
@@ -126,25 +144,26 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     return FALSE;
 }
 
-// Going forward the page is entered on its first element, going back on its last.
+// Tab and Shift+Tab from our controls, and from the page when the key was
+// unused there: a key whose move the engine's hand-back has made already
+// moves nothing more.
 gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer) {
     if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
-    const bool forward = direction == GTK_DIR_TAB_FORWARD;
-    switch (focusAfter(focusedPlace(), forward, browser != nullptr)) {
-    case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
-    case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
-    case focusPlace::page: browser->focusPage(forward); break;
-    default: focusSearchBox(); break;
-    }
+    const guint32 time = gtk_get_current_event_time();
+    if (movedForTabTime == 0 || time != movedForTabTime) moveFocusFrom(focusedPlace(), direction == GTK_DIR_TAB_FORWARD);
     g_signal_stop_emission_by_name(window, "move-focus");
     return TRUE;
 }
 
 // When Tab runs out of the page's elements the engine hands the focus back by
-// walking GTK's own focus chain from the view, and the key, unused by the
-// page, then reaches the window as move-focus as well. The walk is stopped
-// here, so that the focus moves once, along the program's order.
+// walking GTK's own focus chain from the view; from the page's own document
+// the key, unused by the page, then reaches the window as move-focus as
+// well, from a frame's it does not. The focus moves here, along the
+// program's order, once, and GTK's walk is stopped.
 gboolean onWindowFocus(GtkWidget*, GtkDirectionType direction, gpointer) {
     const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
-    return tab && focusInPage();
+    if (!tab || !focusInPage()) return FALSE;
+    movedForTabTime = lastPageTabTime;
+    moveFocusFrom(focusPlace::page, direction == GTK_DIR_TAB_FORWARD);
+    return TRUE;
 }

@@ -470,6 +470,22 @@ class Keys(ProgramTest):
                 RIG.key(back)
                 self.q.wait_focus(before, self.REACTION)
 
+    def test_tab_leaves_a_page_whose_last_element_is_in_a_frame(self):
+        self.q.search_and_load("ending in a frame")
+
+        def focused_link(name):
+            return lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_LINK
+                                       and a.name == name and rigmod.has_state(a, rigmod.pyatspi.STATE_FOCUSED))
+        self.focus_place("tabs")
+        for key, link in (("Tab", "The first link"), ("Tab", "The link in the frame")):
+            RIG.key(key)
+            wait_for(focused_link(link), self.REACTION, what="the focus on %r" % link)
+        RIG.key("Tab")
+        self.q.wait_focus("entry", self.REACTION)
+        # Once: the next Tab goes on from the search box to the button.
+        RIG.key("Tab")
+        self.q.wait_focus("button", self.REACTION)
+
     def test_keys_switch_engines(self):
         self.q.search_and_load("switch")
         cases = [  # (key, selected before, selected after)
