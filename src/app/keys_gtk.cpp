@@ -1,9 +1,10 @@
 // The program's keys in the GTK window. Every key pressed in the window comes
 // here first, from the toplevel's key-press-event, before the focused widget
 // (the web view too) sees it; the portable decision (app/keys.h) says whether
-// it is ours. Tab and Shift+Tab reach the window as GTK's move-focus, from
-// our controls at once and from the page once it has run out of elements;
-// onMoveFocus then takes the focus along the program's own order (app/focus.h)
+// it is ours, the key read on every layout by app/key_reading.h. Tab and
+// Shift+Tab reach the window as GTK's move-focus from our controls, and from
+// the page where the engine hands the focus back once it has run out of
+// elements; the focus then moves along the program's own order (app/focus.h)
 // rather than GTK's chain, which would stop on the tab strip's empty page.
 #include <gdk/gdkkeysyms.h>
 
