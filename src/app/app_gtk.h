@@ -21,6 +21,9 @@ extern gtkWebHost* browser;      // the one web view host, null until embedding 
 // The main window with its menu bar, search row and tab strip, shown (window_gtk).
 void createMainWindow();
 void showAbout();
+// Says once, in a small message over the main window, that the data folder
+// cannot be written (`why`) and what that means for this run.
+void showDataFolderMessage(const std::string& why);
 // Every key pressed in the main window, before the focused widget sees it:
 // the program's own keys are taken, all others go on (keys_gtk).
 gboolean onMainWindowKey(GtkWidget* window, GdkEventKey* event, gpointer);
@@ -37,5 +40,6 @@ void doSearch();
 void showTab();
 void updateTitle(bool loading);
 
-// Putting the browser into the page area (embed_gtk).
-bool embedBrowser(const std::string& folder);
+// Putting the browser into the page area (embed_gtk): the sites' data in
+// `dataFolder`, in memory only when it is empty, their cache in `cacheFolder`.
+bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder);

@@ -30,9 +30,10 @@ void onViewAllocated(GtkWidget*, GdkRectangle* area, gpointer) {
 // The view exists at once; it is ready once it has its place in the window,
 // which the first layout after it is packed gives it. GTK's events are
 // dispatched meanwhile, so the window can be used or closed.
-bool embedBrowser(const std::string& folder) {
-    gtkWebHost* host = newGtkWebHost(folder, pageScript, onWebMessage, onNavigationCompleted, onNavigationStarting);
-    logEmbedStarting(folder);
+bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder) {
+    gtkWebHost* host =
+        newGtkWebHost(dataFolder, cacheFolder, pageScript, onWebMessage, onNavigationCompleted, onNavigationStarting);
+    logEmbedStarting(dataFolder.empty() ? "none, site data in memory only" : dataFolder);
     const auto start = std::chrono::steady_clock::now();
     GtkWidget* view = GTK_WIDGET(host->view);
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);

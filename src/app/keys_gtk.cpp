@@ -1,42 +1,87 @@
 // The program's keys in the GTK window. Every key pressed in the window comes
 // here first, from the toplevel's key-press-event, before the focused widget
 // (the web view too) sees it; the portable decision (app/keys.h) says whether
-// it is ours. Tab and Shift+Tab reach the window as GTK's move-focus, from
-// our controls at once and from the page once it has run out of elements;
-// onMoveFocus then takes the focus along the program's own order (app/focus.h)
+// it is ours, the key read on every layout by app/key_reading.h. Tab and
+// Shift+Tab reach the window as GTK's move-focus from our controls, and from
+// the page where the engine hands the focus back once it has run out of
+// elements; the focus then moves along the program's own order (app/focus.h)
 // rather than GTK's chain, which would stop on the tab strip's empty page.
 #include <gdk/gdkkeysyms.h>
 
 #include "app/app_gtk.h"
 #include "app/focus.h"
+#include "app/key_reading.h"
 #include "app/keys.h"
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
 
 namespace {
 
-keyPress keyPressOf(const GdkEventKey& event) {
-    keyPress key;
-    const guint value = gdk_keyval_to_upper(event.keyval);
+// X key codes are the Linux input event codes plus 8.
+constexpr int xKeyCodeOffset = 8;
+
+bool isAsciiLetter(guint value) { return value < 0x80 && g_ascii_isalpha(static_cast<gchar>(value)); }
+
+// The first layout group (of those the user has set up) whose key at the
+// place of A types an ASCII letter; -1 when none does.
+int firstLatinGroup(GdkKeymap* keymap) {
+    GdkKeymapKey* keys = nullptr;
+    guint* values = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keycode(keymap, 30 + xKeyCodeOffset, &keys, &values, &count)) return -1;
+    int found = -1;
+    for (gint i = 0; i < count; ++i) {
+        if (keys[i].level == 0 && isAsciiLetter(values[i]) && (found < 0 || keys[i].group < found))
+            found = keys[i].group;
+    }
+    g_free(keys);
+    g_free(values);
+    return found;
+}
+
+char32_t characterAt(GdkKeymap* keymap, guint keycode, GdkModifierType state, int group, gint* level = nullptr) {
+    guint value = 0;
+    if (!gdk_keymap_translate_keyboard_state(keymap, keycode, state, group, &value, nullptr, level, nullptr))
+        return 0;
+    return gdk_keyval_to_unicode(value);
+}
+
+keyName namedKey(guint value) {
     switch (value) {
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
-    case GDK_KEY_KP_Tab: key.name = keyName::tab; break;
+    case GDK_KEY_KP_Tab: return keyName::tab;
     case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up: key.name = keyName::pageUp; break;
+    case GDK_KEY_KP_Page_Up: return keyName::pageUp;
     case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down: key.name = keyName::pageDown; break;
-    case GDK_KEY_F6: key.name = keyName::f6; break;
-    default:
-        if (value >= GDK_KEY_0 && value <= GDK_KEY_9) key.name = keyName::digit;
-        else if (value >= GDK_KEY_A && value <= GDK_KEY_Z) key.name = keyName::letter;
-        if (key.name != keyName::other) key.ch = static_cast<char>(value);
-        break;
+    case GDK_KEY_KP_Page_Down: return keyName::pageDown;
+    case GDK_KEY_F6: return keyName::f6;
+    default: return keyName::other;
     }
-    key.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
-    key.shift = (event.state & GDK_SHIFT_MASK) != 0;
-    key.alt = (event.state & GDK_MOD1_MASK) != 0;
-    return key;
+}
+
+// The key's two readings, in the active layout and in the first Latin one,
+// for the portable rule (app/key_reading.h).
+keyPress keyPressOf(const GdkEventKey& event) {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event.window));
+    const auto state = static_cast<GdkModifierType>(event.state);
+    keyReadings r;
+    r.named = namedKey(event.keyval);
+    r.typed = gdk_keyval_to_unicode(event.keyval);
+    gint level = 0;
+    characterAt(keymap, event.hardware_keycode, state, event.group, &level);
+    r.thirdLevel = level >= 2;
+    const int latin = firstLatinGroup(keymap);
+    r.haveLatinLayout = latin >= 0;
+    if (r.haveLatinLayout) {
+        r.latinPlain = characterAt(keymap, event.hardware_keycode, GdkModifierType(0), latin);
+        r.latinShifted = characterAt(keymap, event.hardware_keycode, GDK_SHIFT_MASK, latin);
+    }
+    r.placeCode = event.hardware_keycode - xKeyCodeOffset;
+    r.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+    r.shift = (event.state & GDK_SHIFT_MASK) != 0;
+    r.alt = (event.state & GDK_MOD1_MASK) != 0;
+    return readKey(r);
 }
 
 bool focusInPage() {
@@ -61,11 +106,29 @@ focusPlace focusedPlace() {
     return focusInPage() ? focusPlace::page : focusPlace::none;
 }
 
+// The time of the last Tab pressed with the focus in the page, and of the
+// one whose focus move has been made where the engine handed the focus back.
+guint32 lastPageTabTime = 0;
+guint32 movedForTabTime = 0;
+
+// Going forward the page is entered on its first element, going back on its last.
+void moveFocusFrom(focusPlace from, bool forward) {
+    switch (focusAfter(from, forward, browser != nullptr)) {
+    case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
+    case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
+    case focusPlace::page: browser->focusPage(forward); break;
+    default: focusSearchBox(); break;
+    }
+}
+
 }  // namespace
 
 // Switching engines goes through the tab strip, exactly as a click on a tab.
 gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
-    const keyAction action = actionForKey(keyPressOf(*event), focusInPage(), engineCount);
+    const keyPress key = keyPressOf(*event);
+    const bool inPage = focusInPage();
+    if (key.name == keyName::tab && inPage) lastPageTabTime = event->time;
+    const keyAction action = actionForKey(key, inPage, engineCount);
     switch (action.command) {
     case keyCommand::none:
     case keyCommand::focusNext:
@@ -82,25 +145,26 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     return FALSE;
 }
 
-// Going forward the page is entered on its first element, going back on its last.
+// Tab and Shift+Tab from our controls, and from the page when the key was
+// unused there: a key whose move the engine's hand-back has made already
+// moves nothing more.
 gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer) {
     if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
-    const bool forward = direction == GTK_DIR_TAB_FORWARD;
-    switch (focusAfter(focusedPlace(), forward, browser != nullptr)) {
-    case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
-    case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
-    case focusPlace::page: browser->focusPage(forward); break;
-    default: focusSearchBox(); break;
-    }
+    const guint32 time = gtk_get_current_event_time();
+    if (movedForTabTime == 0 || time != movedForTabTime) moveFocusFrom(focusedPlace(), direction == GTK_DIR_TAB_FORWARD);
     g_signal_stop_emission_by_name(window, "move-focus");
     return TRUE;
 }
 
 // When Tab runs out of the page's elements the engine hands the focus back by
-// walking GTK's own focus chain from the view, and the key, unused by the
-// page, then reaches the window as move-focus as well. The walk is stopped
-// here, so that the focus moves once, along the program's order.
+// walking GTK's own focus chain from the view; from the page's own document
+// the key, unused by the page, then reaches the window as move-focus as
+// well, from a frame's it does not. The focus moves here, along the
+// program's order, once, and GTK's walk is stopped.
 gboolean onWindowFocus(GtkWidget*, GtkDirectionType direction, gpointer) {
     const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
-    return tab && focusInPage();
+    if (!tab || !focusInPage()) return FALSE;
+    movedForTabTime = lastPageTabTime;
+    moveFocusFrom(focusPlace::page, direction == GTK_DIR_TAB_FORWARD);
+    return TRUE;
 }

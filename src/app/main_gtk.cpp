@@ -1,6 +1,7 @@
 // Entry point of the Linux program: the start-up sequence and GTK's main loop.
 // One thread does everything, as on Windows.
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
 #include "search/search.h"
+#include "shell/folders_gtk.h"
 #include "shell/log.h"
 #include "shell/paths.h"
 
@@ -28,10 +30,18 @@ int64_t screenDPI() {
     return resolution > 0 ? std::llround(resolution) : 96;
 }
 
+// Whatever the program and its engine's processes (which inherit this)
+// write, the log, the sites' data and cache, is the user's alone.
 int run() {
+    umask(077);
     dataDir = linuxDataFolder(environmentVariable("XDG_STATE_HOME"), g_get_home_dir());
+    const std::string cacheDir = linuxCacheFolder(environmentVariable("XDG_CACHE_HOME"), g_get_home_dir());
+    std::string unwritable, noCache;
+    const bool dataWritable = makePrivateFolder(dataDir, unwritable);
     openLog(dataDir);
     logStarting();
+    if (!dataWritable) logDataFolderUnwritable(unwritable);
+    if (!makePrivateFolder(cacheDir, noCache)) logCacheFolderUnwritable(noCache);
     if (!gtk_init_check(nullptr, nullptr)) {
         logMainWindowFailed();
         return 0;
@@ -43,11 +53,12 @@ int run() {
 
     createMainWindow();
     gtk_window_set_title(GTK_WINDOW(mainWindow), startingBrowserTitle().c_str());
-    const bool ready = embedBrowser(dataDir);
+    const bool ready = embedBrowser(dataWritable ? dataDir : "", cacheDir);
     if (windowClosed) return 0;
     startupDone = true;
     updateTitle(ready);
     gtk_widget_grab_focus(searchEntry);
+    if (!dataWritable) showDataFolderMessage(unwritable);
     gtk_main();
     logExit();
     return 0;

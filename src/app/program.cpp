@@ -31,6 +31,12 @@ std::string mnemonicLabel(std::string_view windowsLabel) {
 
 void logStarting() { logf("---- Quorvan v3 starting"); }
 
+void logDataFolderUnwritable(std::string_view why) {
+    logf("data folder cannot be written (%s): site data in memory only, the log on standard error", why);
+}
+
+void logCacheFolderUnwritable(std::string_view why) { logf("cache folder cannot be written (%s)", why); }
+
 void logScreenDpi(int64_t dpi) { logf("screen dpi %d", dpi); }
 
 bool runtimeFound(std::string_view runtime, const std::string& version, const Error& err) {

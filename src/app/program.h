@@ -32,6 +32,10 @@ inline constexpr const char* aboutCaption = "About Quorvan v3";
 inline constexpr const char* aboutText =
     "Quorvan v3\nMulti-engine search: Google, Yahoo, Bing and arXiv\n\n"
     "Made by the Quorvan developers at Belmoth.";
+// When the data folder cannot be written (the Linux program says so once).
+inline constexpr const char* dataFolderMessage =
+    "Quorvan v3 cannot write to its data folder. Cookies and other site data are kept only until the "
+    "program ends, and the log goes to standard error.";
 // The title while the browser starts.
 std::string startingBrowserTitle();
 
@@ -46,6 +50,9 @@ void logScreenDpi(int64_t dpi);
 // of asking for it; true when a runtime is there to use.
 bool runtimeFound(std::string_view runtime, const std::string& version, const Error& err);
 void logMainWindowFailed();
+// The data or cache folder cannot be written (`why`); the program goes on.
+void logDataFolderUnwritable(std::string_view why);
+void logCacheFolderUnwritable(std::string_view why);
 void logMainWindowShown();
 void logExit();
 

@@ -18,22 +18,31 @@ GtkWidget* tabStrip = nullptr;
 namespace {
 
 // Holding Enter down searches once: the key's repeats arrive as presses
-// without a release in between.
-bool enterDown = false;
+// without a release in between. The release is watched on the whole window,
+// as the focus may have left the entry by then, and leaving the window ends
+// the hold as well.
+bool enterHeld = false;
 
 bool isEnter(guint key) { return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter; }
 
-gboolean onEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    if (!isEnter(event->keyval)) return FALSE;
-    if (!enterDown) {
-        enterDown = true;
-        doSearch();
-    }
-    return TRUE;
+// Enter in the entry, once the input method has had it: an Enter that
+// confirms a composition never gets here.
+void onEntryActivate(GtkEntry*, gpointer) {
+    GdkEvent* event = gtk_get_current_event();
+    const bool byKey = event && event->type == GDK_KEY_PRESS;
+    if (event) gdk_event_free(event);
+    if (byKey && enterHeld) return;
+    enterHeld = byKey;
+    doSearch();
 }
 
-gboolean onEntryKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
-    if (isEnter(event->keyval)) enterDown = false;
+gboolean onWindowKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
+    if (isEnter(event->keyval)) enterHeld = false;
+    return FALSE;
+}
+
+gboolean onWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+    enterHeld = false;
     return FALSE;
 }
 
@@ -89,18 +98,24 @@ GtkWidget* buildSearchRow() {
     gtk_widget_set_margin_end(row, static_cast<gint>(s(12)));
     gtk_widget_set_margin_top(row, static_cast<gint>(s(8)));
     gtk_widget_set_margin_bottom(row, static_cast<gint>(s(8)));
-    GtkWidget* label = gtk_label_new(searchLabelText);
+    // Alt+S puts the focus in the entry; assistive technology reads the
+    // entry as labelled by the label, and GTK 3's label does not name the
+    // entry by itself.
+    GtkWidget* label = gtk_label_new_with_mnemonic((std::string("_") + searchLabelText).c_str());
     searchEntry = gtk_entry_new();
-    // The label does not name the entry for assistive technology by itself.
-    atk_object_set_name(gtk_widget_get_accessible(searchEntry), searchButtonText);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), searchEntry);
+    AtkObject* entryAccessible = gtk_widget_get_accessible(searchEntry);
+    AtkObject* labelAccessible = gtk_widget_get_accessible(label);
+    atk_object_set_name(entryAccessible, searchLabelText);
+    atk_object_add_relationship(entryAccessible, ATK_RELATION_LABELLED_BY, labelAccessible);
+    atk_object_add_relationship(labelAccessible, ATK_RELATION_LABEL_FOR, entryAccessible);
     gtk_widget_set_hexpand(searchEntry, TRUE);
     searchButton = gtk_button_new_with_label(searchButtonText);
     gtk_widget_set_size_request(searchButton, static_cast<gint>(s(96)), -1);
     gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), searchEntry, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(row), searchButton, FALSE, FALSE, 0);
-    g_signal_connect(searchEntry, "key-press-event", G_CALLBACK(onEntryKeyPress), nullptr);
-    g_signal_connect(searchEntry, "key-release-event", G_CALLBACK(onEntryKeyRelease), nullptr);
+    g_signal_connect(searchEntry, "activate", G_CALLBACK(onEntryActivate), nullptr);
     g_signal_connect(searchButton, "clicked", G_CALLBACK(onSearchClicked), nullptr);
     return row;
 }
@@ -121,19 +136,31 @@ GtkWidget* buildTabStrip() {
     return notebook;
 }
 
+// The monitor the window will be on: the primary one, which X11 knows; on
+// Wayland, where there is none, the one the realized window is on, or the first.
+GdkMonitor* windowMonitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+    gtk_widget_realize(mainWindow);
+    if (GdkWindow* window = gtk_widget_get_window(mainWindow))
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window)) return monitor;
+    return gdk_display_get_monitor(display, 0);
+}
+
 }  // namespace
 
 void createMainWindow() {
     mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(mainWindow), baseTitle);
     GdkRectangle screen{0, 0, 1024, 768};
-    if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default()))
-        gdk_monitor_get_geometry(monitor, &screen);
+    if (GdkMonitor* monitor = windowMonitor()) gdk_monitor_get_geometry(monitor, &screen);
     const box r = initialWindowRect(screen.width, screen.height);
     gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(r.width), static_cast<gint>(r.height));
     gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
     g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
     g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(onMainWindowKey), nullptr);
+    g_signal_connect(mainWindow, "key-release-event", G_CALLBACK(onWindowKeyRelease), nullptr);
+    g_signal_connect(mainWindow, "focus-out-event", G_CALLBACK(onWindowFocusOut), nullptr);
     g_signal_connect(mainWindow, "move-focus", G_CALLBACK(onMoveFocus), nullptr);
     g_signal_connect(mainWindow, "focus", G_CALLBACK(onWindowFocus), nullptr);
 
@@ -168,4 +195,14 @@ void showAbout() {
     gtk_window_set_title(GTK_WINDOW(dialog), aboutCaption);
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+}
+
+// Not modal: the program is usable meanwhile, and the message goes with the window.
+void showDataFolderMessage(const std::string& why) {
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(mainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", dataFolderMessage);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), appCaption);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
 }

@@ -72,9 +72,12 @@ void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     const std::string uri = viewURI(view);
-    if (event == WEBKIT_LOAD_STARTED && host.errorPageDue) {
+    // A load that starts is the error page only while one is due: any other
+    // ends the error page's bookkeeping, also when the error page never
+    // finished (its web process ended, a new load cancelled it).
+    if (event == WEBKIT_LOAD_STARTED) {
+        host.onErrorPage = host.errorPageDue;
         host.errorPageDue = false;
-        host.onErrorPage = true;
     }
     if (host.onErrorPage) {
         if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
@@ -104,14 +107,17 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     }
 }
 
-// The engine shows its error page after a failed load, unless a new load
-// took its place (which cancels the failed one).
+// The engine shows its error page after a failed load, except for the
+// errors it leaves silent: a load cancelled (by a new one), a load handed
+// over to a download or to a plug-in.
+bool silentFailure(const GError* error) {
+    return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
-    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    // A download or a refused response ends the load without an error page.
-    const bool byPolicy = error && error->domain == WEBKIT_POLICY_ERROR;
-    if (!cancelled && !byPolicy) host.errorPageDue = true;
+    if (!silentFailure(error)) static_cast<gtkWebHost*>(data)->errorPageDue = true;
     return FALSE;
 }
 
@@ -160,9 +166,18 @@ void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
         host.reload();
 }
 
-WebKitWebContext* newContext(const std::string& dataFolder) {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", dataFolder.c_str(), "base-cache-directory", dataFolder.c_str(), nullptr);
+// The sites' data (cookies in an SQLite file among it) in the data folder,
+// their cache in the cache folder; in memory only without a data folder.
+WebKitWebContext* newContext(const std::string& dataFolder, const std::string& cacheFolder) {
+    WebKitWebsiteDataManager* data =
+        dataFolder.empty() ? webkit_website_data_manager_new_ephemeral()
+                           : webkit_website_data_manager_new("base-data-directory", dataFolder.c_str(),
+                                                             "base-cache-directory", cacheFolder.c_str(), nullptr);
+    if (!dataFolder.empty()) {
+        const std::string cookies = dataFolder + "/cookies.sqlite";
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                     cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
     // A certificate that does not check out fails the load; nothing is ever allowed past it.
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
@@ -236,13 +251,14 @@ bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int&
     return true;
 }
 
-gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript, pageMessageCallback onMessage,
-                          loadFinishedCallback onNavigationCompleted, loadStartingCallback onNavigationStarting) {
+gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cacheFolder, const char* pageScript,
+                          pageMessageCallback onMessage, loadFinishedCallback onNavigationCompleted,
+                          loadStartingCallback onNavigationStarting) {
     auto* host = new gtkWebHost;
     host->onMessage = onMessage;
     host->onNavigationCompleted = onNavigationCompleted;
     host->onNavigationStarting = onNavigationStarting;
-    WebKitWebContext* context = newContext(dataFolder);
+    WebKitWebContext* context = newContext(dataFolder, cacheFolder);
     WebKitUserContentManager* content = newContentManager(*host, pageScript);
     host->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, nullptr));

@@ -1,5 +1,6 @@
 // The web view host of the Linux program: one WebKitGTK view in a context of
-// its own, its data and cache in the program's data folder, its web process
+// its own, its data in the program's data folder and its cache in the cache
+// folder (or both in memory only), its web process
 // sandboxed, certificate errors failing the load. It runs the page script in
 // an isolated script world, whose channel to the program no page script can
 // reach, and hands the program the same events as the Windows host: page
@@ -50,11 +51,13 @@ struct gtkWebHost {
     bool bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const;
 };
 
-// Creates the view. `pageScript` runs at the start of every top-level
+// Creates the view, the sites' data in `dataFolder` (kept in memory only
+// when it is empty) and their cache in `cacheFolder`. `pageScript` runs at the start of every top-level
 // document, in the isolated world, after a small adapter that gives it the
 // Windows runtime's channel (window.chrome.webview.postMessage).
-gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript, pageMessageCallback onMessage,
-                          loadFinishedCallback onNavigationCompleted, loadStartingCallback onNavigationStarting);
+gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cacheFolder, const char* pageScript,
+                          pageMessageCallback onMessage, loadFinishedCallback onNavigationCompleted,
+                          loadStartingCallback onNavigationStarting);
 
 // The engine's version, as "major.minor.micro".
 std::string webEngineVersion();

@@ -1,8 +1,10 @@
 // The log file on Linux: opened once at start-up, appended to one whole line
-// per write, never closed, as on Windows. "View log file" hands the file to
-// the desktop's default text editor.
+// per write, never closed, as on Windows; on standard error when the data
+// folder cannot be written. "View log file" hands the file to the desktop's
+// default text editor.
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -11,35 +13,39 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/folders_gtk.h"
 #include "shell/log.h"
 
 std::string logPath;
 
 namespace {
 
-// -1 until opening succeeds; closed by the system when the process ends.
+// -1 until opening is tried; then the file, or standard error when the file
+// cannot be written. Closed by the system when the process ends.
 int logFile = -1;
 
-// Creates `folder` and every missing folder above it; levels that exist
-// already just fail harmlessly.
-void createFolders(const std::string& folder) {
-    for (size_t i = 1; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
-    }
-}
+bool logInFile() { return logFile >= 0 && logFile != STDERR_FILENO; }
 
 }  // namespace
 
+// The log holds every query: the file is the user's alone, an older one's
+// wider mode narrowed too.
 void openLog(const std::string& folder) {
-    createFolders(folder);
+    std::string why;
+    makePrivateFolder(folder, why);
     logPath = folder.ends_with('/') ? folder + "quorvan.log" : folder + "/quorvan.log";
     struct stat info{};
     if (stat(logPath.c_str(), &info) == 0 && logTooLargeAtStart(static_cast<uint64_t>(info.st_size)))
         unlink(logPath.c_str());
     // O_APPEND makes every write land at the current end of the file, so
     // another running copy's lines interleave whole with ours.
-    const int file = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (file >= 0) logFile = file;
+    const int file = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) {
+        logFile = STDERR_FILENO;
+        return;
+    }
+    if (fstat(file, &info) == 0 && (info.st_mode & 077) != 0) fchmod(file, info.st_mode & 0600);
+    logFile = file;
 }
 
 bool logIsOpen() { return logFile >= 0; }
@@ -61,6 +67,11 @@ void logWrite(std::string_view message) {
 // started, nothing is shown and the log says why.
 void openLogFile() {
     if (logPath.empty()) return;
+    if (!logInFile()) {
+        logViewerNotStarted("the text editor", Error::of("the log could not be written to " + logPath +
+                                                         " and goes to standard error"));
+        return;
+    }
     GAppInfo* editor = g_app_info_get_default_for_type("text/plain", FALSE);
     if (!editor) {
         logViewerNotStarted("the text editor", Error::of("no application is set for text/plain"));
@@ -70,7 +81,13 @@ void openLogFile() {
     GFile* file = g_file_new_for_path(logPath.c_str());
     GList* files = g_list_append(nullptr, file);
     GError* error = nullptr;
-    if (!g_app_info_launch(editor, files, nullptr, &error)) {
+    // The desktop's launch: the editor starts on this display and, with the
+    // time of the user's click, comes up in front of the window.
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
+    const bool launched = g_app_info_launch(editor, files, G_APP_LAUNCH_CONTEXT(context), &error);
+    g_object_unref(context);
+    if (!launched) {
         logViewerNotStarted(name, Error::of(error ? error->message : "unknown error"));
         g_clear_error(&error);
     }

@@ -104,8 +104,21 @@ std::string joinPosix(std::string_view base, std::string_view rest) {
 
 }  // namespace
 
+namespace {
+
+// `variable` when the XDG rules take it (an absolute path), else `home`
+// followed by `fallback`; then Belmoth/Quorvan3.
+std::string xdgProgramFolder(std::string_view variable, std::string_view home, std::string_view fallback) {
+    const std::string base = variable.starts_with('/') ? std::string(variable) : joinPosix(home, fallback);
+    return joinPosix(base, "Belmoth/Quorvan3");
+}
+
+}  // namespace
+
 std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home) {
-    const std::string state =
-        xdgStateHome.starts_with('/') ? std::string(xdgStateHome) : joinPosix(home, ".local/state");
-    return joinPosix(state, "Belmoth/Quorvan3");
+    return xdgProgramFolder(xdgStateHome, home, ".local/state");
+}
+
+std::string linuxCacheFolder(std::string_view xdgCacheHome, std::string_view home) {
+    return xdgProgramFolder(xdgCacheHome, home, ".cache");
 }

@@ -18,6 +18,9 @@ std::string cleanWindowsPath(std::string_view path);
 // XDG_STATE_HOME (`xdgStateHome` is "" when unset), which then counts as
 // `home` followed by ".local/state". Separators are not doubled.
 std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home);
+// The per-user cache folder on Linux, by the same rules: XDG_CACHE_HOME, or
+// `home` followed by ".cache"; then "Belmoth" and "Quorvan3".
+std::string linuxCacheFolder(std::string_view xdgCacheHome, std::string_view home);
 
 // Windows half (paths_win.cpp).
 

@@ -86,7 +86,10 @@ gboolean onIncoming(GThreadedSocketService*, GSocketConnection* connection, GObj
     const size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
     const std::string body = pageFor(path);
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+    // "/moved" is a server's redirect to "/plain".
+    const std::string status = path == "/moved" ? "302 Found\r\nLocation: /plain" : "200 OK";
+    const std::string response = "HTTP/1.1 " + status +
+                                 "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\n\r\n" + body;
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, response.data(), response.size(), nullptr, nullptr, nullptr);
@@ -102,7 +105,7 @@ protected:
         g_signal_connect(service, "run", G_CALLBACK(onIncoming), nullptr);
         g_socket_service_start(service);
         data = g_dir_make_tmp("quorvan-host-XXXXXX", nullptr);
-        host = newGtkWebHost(data, pageScript, recordMessage, recordCompletion, recordStart);
+        host = newGtkWebHost(data, data, pageScript, recordMessage, recordCompletion, recordStart);
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host->view));
@@ -174,24 +177,59 @@ TEST_F(HostTest, APageForwardingByItselfStartsANavigationOfItsOwn) {
     EXPECT_FALSE(starts[1].redirected);
 }
 
-// A refused connection completes once; the engine's error page that follows
-// is neither a navigation nor a completion.
-TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
+// A server's redirect belongs to the load it redirects, and is marked so.
+TEST_F(HostTest, AServersRedirectIsMarkedAsOne) {
+    load("/moved");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].uri, address("/moved"));
+    EXPECT_TRUE(starts[0].user);
+    EXPECT_FALSE(starts[0].redirected);
+    EXPECT_EQ(starts[1].uri, address("/plain"));
+    EXPECT_TRUE(starts[1].redirected);
+    EXPECT_EQ(completions, 1);
+}
+
+std::string closedAddress() {
     GSocketListener* closed = g_socket_listener_new();
     const guint16 closedPort = g_socket_listener_add_any_inet_port(closed, nullptr, nullptr);
     g_socket_listener_close(closed);
     g_object_unref(closed);
-    host->navigate("http://127.0.0.1:" + std::to_string(closedPort) + "/");
-    ASSERT_TRUE(waitFor([] { return completions > 0; }));
-    // Time for the error page's own load, which must stay unseen.
-    waitFor([] { return completions > 1; }, 3);
-    EXPECT_EQ(completions, 1);
-    EXPECT_EQ(starts.size(), 1u);
-    // The program goes on: the next load is seen as usual.
+    return "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+}
+
+// A load that fails completes once; the engine's error page that follows is
+// neither a navigation nor a completion: a refused connection, and an
+// address the engine cannot show (a policy error that it does not leave silent).
+TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
+    for (const std::string& failing : {closedAddress(), std::string("quorvan-no-such-scheme:page")}) {
+        SCOPED_TRACE(failing);
+        starts.clear();
+        completions = 0;
+        host->navigate(failing);
+        ASSERT_TRUE(waitFor([] { return completions > 0; }));
+        // Time for the error page's own load, which must stay unseen.
+        waitFor([] { return completions > 1; }, 3);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(starts.size(), 1u);
+        // The program goes on: the next load is seen as usual.
+        completions = 0;
+        load("/plain");
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(starts.size(), 2u);
+    }
+}
+
+// The web process ends while the error page loads, which then never
+// finishes: the page loaded again is seen as usual.
+TEST_F(HostTest, AnErrorPageThatNeverFinishesDoesNotHideTheNextLoad) {
+    host->navigate(closedAddress());
+    ASSERT_TRUE(waitFor([] { return host->onErrorPage; }));
+    webkit_web_view_terminate_web_process(host->view);
     completions = 0;
     load("/plain");
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(starts.size(), 2u);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back().uri, address("/plain"));
 }
 
 }  // namespace

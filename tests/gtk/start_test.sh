@@ -7,11 +7,24 @@
 # one, a log line that says so), and File > Exit from the keyboard ending it with "window closed", "exit" and
 # code 0. Run twice: with XDG_STATE_HOME set, and with a relative one, which
 # the XDG rules ignore (the log then goes under $HOME/.local/state).
+# With QUORVAN_RUN_AS=USER (the test itself running as root) the program runs
+# as that ordinary user, its web process sandboxed in a user namespace of its
+# own, as every real user runs it.
 #
 #   start_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d)
+run_as=()
+if [[ -n ${QUORVAN_RUN_AS:-} ]]; then
+  run_as=(setpriv --reuid="$(id -u "$QUORVAN_RUN_AS")" --regid="$(id -g "$QUORVAN_RUN_AS")" --clear-groups --)
+  # The user's own copy of the display's key, and a work folder that is theirs.
+  if [[ -n ${XAUTHORITY:-} ]]; then
+    cp -- "$XAUTHORITY" "$work/Xauthority"
+    export XAUTHORITY=$work/Xauthority
+  fi
+  chmod 0755 "$work"
+fi
 pid=
 cleanup() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null
@@ -63,9 +76,25 @@ crash_web_process() {
   [[ $(count "${expected[0]}") == 2 ]] || fail "reloaded other than twice"
 }
 
+# The program runs as the ordinary user, and its web process in a user
+# namespace of its own (the sandbox).
+check_ordinary_user() {
+  local p program_pid= web=
+  for p in $pid $(descendants "$pid"); do
+    case $(cat /proc/$p/comm 2>/dev/null) in
+      quorvan3) program_pid=$p ;;
+      WebKitWebProces*) web=$p ;;
+    esac
+  done
+  [[ -n $program_pid && -n $web ]] || fail "no program or web process found"
+  [[ $(stat -c %U "/proc/$program_pid") == "$QUORVAN_RUN_AS" ]] || fail "the program does not run as $QUORVAN_RUN_AS"
+  [[ $(readlink "/proc/$web/ns/user") != $(readlink "/proc/$program_pid/ns/user") ]] ||
+    fail "the web process shares the program's user namespace"
+}
+
 # A text editor of the test's own, the desktop's default for plain text in
 # runs with $work/apps: it writes down the file it was given.
-mkdir -p "$work/apps/applications" "$work/config"
+mkdir -p "$work/apps/applications" "$work/config" "$work/home" "$work/state" "$work/cache"
 cat >"$work/apps/editor.sh" <<EDITOR
 #!/bin/sh
 printf '%s\n' "\$1" >"$work/edited"
@@ -97,7 +126,7 @@ run_once() {
   log=$folder/quorvan.log
   (cd "$work" && HOME=$work/home XDG_STATE_HOME=$state XDG_CACHE_HOME=$work/cache \
     XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$data_home XDG_DATA_DIRS=$work/empty \
-    http_proxy= https_proxy= "$program" >"$work/stderr" 2>&1) &
+    http_proxy= https_proxy= "${run_as[@]}" "$program" >"$work/stderr" 2>&1) &
   pid=$!
   wait_for 60 has_line "navigation completed" || fail "no page loaded within 60 s (state $state)"
 
@@ -120,6 +149,7 @@ run_once() {
   # Every line ends in CR LF, as on Windows.
   [[ $(grep -c $'\r$' "$log") == $(wc -l <"$log") ]] || fail "a line does not end in CR LF"
 
+  [[ -n ${QUORVAN_RUN_AS:-} ]] && check_ordinary_user
   ((crash)) && crash_web_process
   # No window manager: a click gives the window the keyboard.
   window=$(xdotool search --pid "$pid" --name '^Quorvan v3' | head -1)
@@ -145,6 +175,7 @@ run_once() {
   [[ $(messages | tail -2 | paste -sd '|') == "window closed|exit" ]] || fail "the log does not end with window closed, exit"
 }
 
+[[ -n ${QUORVAN_RUN_AS:-} ]] && chown -R "$QUORVAN_RUN_AS" "$work"
 run_once "$work/state" "$work/state/Belmoth/Quorvan3" 1
 run_once "relative/state" "$work/home/.local/state/Belmoth/Quorvan3"
 [[ ! -e $work/relative ]] || fail "a relative XDG_STATE_HOME was used"

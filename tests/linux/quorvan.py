@@ -56,12 +56,12 @@ class Quorvan:
 
     # ---- start and end ----
 
-    def start(self, trust_test_sites=True):
+    def start(self, trust_test_sites=True, home=None):
         if not os.access(EXE, os.X_OK):
             raise RuntimeError("no program at %s (build it: cmake --preset linux && cmake --build --preset linux)" % EXE)
         self.stderr_path = os.path.join(self.rig.folder, "stderr-%d.txt" % (self.rig.homes + 1))
         self.stderr = open(self.stderr_path, "w")
-        self.process = self.rig.launch([EXE], stderr=self.stderr, trust_test_sites=trust_test_sites)
+        self.process = self.rig.launch([EXE], home=home, stderr=self.stderr, trust_test_sites=trust_test_sites)
         self.log_path = os.path.join(self.process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
         self.window = wait_for(self._main_window, 30, what="the main window")
         self.app = wait_for(lambda: rigmod.application_of(self.process.pid), 30,
@@ -201,6 +201,20 @@ class Quorvan:
     def click_row(self, row, button=1, modifiers=()):
         x, y, _, _ = self.page_box()
         self.rig.click(x + 40, y + ROWS[row] + 12, button, modifiers)
+
+    def page_field(self, name):
+        """The page's text field with the accessible name `name`, or None."""
+        document = rigmod.find(self.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_DOCUMENT_WEB)
+        if document is None:
+            return None
+        return rigmod.find(document, lambda a: rigmod.role(a) == pyatspi.ROLE_ENTRY and a.name == name)
+
+    def page_field_text(self, name):
+        field = self.page_field(name)
+        try:
+            return field.queryText().getText(0, -1) if field is not None else None
+        except Exception:
+            return None  # replaced meanwhile
 
     def focused(self):
         """Where the keyboard focus is: "entry", "button", "tabs", "page", or None."""

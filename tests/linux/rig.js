@@ -16,7 +16,7 @@
 // authorities and it (ca-bundle.crt), and, once everything listens,
 // rig.json: { "proxy": "http://127.0.0.1:PORT", "bundle": PATH, "sitesPort": PORT }.
 // Every tunnel it opens, refuses or closes, and every request the sites
-// answer, is written to standard error as one line.
+// answer (and the cookies it came with), is written to standard error as one line.
 // It ends on SIGTERM, SIGINT or when its standard input closes.
 
 const fs = require('node:fs');
@@ -100,7 +100,10 @@ async function main() {
   const sites = await startSites(folder, options.refused, {
     certificate,
     reloadSeconds: options.reloadSeconds,
-    onRequest: (host, url) => console.error(`sites: GET ${host} ${url}`),
+    onRequest: (host, url, cookie) => {
+      console.error(`sites: GET ${host} ${url}`);
+      if (cookie) console.error(`sites: cookie ${host} ${cookie}`);
+    },
     beacon: options.beacon,
     onLoaded: (host, page, time) => console.error(`sites: loaded ${host} ${page} ${time}`),
   });

@@ -232,6 +232,9 @@ class Rig:
             "https_proxy": self.info["proxy"],
             "http_proxy": self.info["proxy"],
             "GTK_A11Y": "atspi",
+            # GTK's own input method, whatever the machine's desktop uses:
+            # Ctrl+Shift+U composes a character by its code.
+            "GTK_IM_MODULE": "gtk-im-context-simple",
         })
         return env
 
@@ -287,6 +290,16 @@ class Rig:
 
     def key(self, *chords):
         self.xdotool("key", "--clearmodifiers", *chords)
+
+    def key_codes(self, *chords):
+        """Presses keys by their X key codes ("ctrl+46"), which the active
+        layout reads as it would a keyboard's: a key symbol would be typed as
+        that symbol on any layout, and hide a layout's fault."""
+        self.xdotool("key", "--clearmodifiers", *chords)
+
+    def set_layout(self, layout):
+        """Switches the display's keyboard to `layout` (as setxkbmap takes it, "ru,us")."""
+        subprocess.run(["setxkbmap", "-display", self.display, "-layout", layout], check=True, timeout=30)
 
     def type(self, text):
         self.xdotool("type", "--delay", 5, text)

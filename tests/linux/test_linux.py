@@ -419,8 +419,11 @@ class PageInput(ProgramTest):
         own = results(0, "keys")
         before = len(self.q.log())
         self.q.click_row("typed")
-        self.q.wait_focus("page")
+        # The text field itself has the focus, and then the typed text, before Enter.
+        wait_for(lambda: rigmod.has_state(self.q.page_field("Typed text"), rigmod.pyatspi.STATE_FOCUSED),
+                 what="the focus in the page's text field")
         RIG.type("\u00e9 a")
+        wait_for(lambda: self.q.page_field_text("Typed text") == "\u00e9 a", what="the text in the page's field")
         RIG.key("Return")
         self.q.wait_log(page_url_line(0, own + "#typed=%C3%A9%20a"), before)
 
@@ -467,6 +470,22 @@ class Keys(ProgramTest):
                 RIG.key(back)
                 self.q.wait_focus(before, self.REACTION)
 
+    def test_tab_leaves_a_page_whose_last_element_is_in_a_frame(self):
+        self.q.search_and_load("ending in a frame")
+
+        def focused_link(name):
+            return lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_LINK
+                                       and a.name == name and rigmod.has_state(a, rigmod.pyatspi.STATE_FOCUSED))
+        self.focus_place("tabs")
+        for key, link in (("Tab", "The first link"), ("Tab", "The link in the frame")):
+            RIG.key(key)
+            wait_for(focused_link(link), self.REACTION, what="the focus on %r" % link)
+        RIG.key("Tab")
+        self.q.wait_focus("entry", self.REACTION)
+        # Once: the next Tab goes on from the search box to the button.
+        RIG.key("Tab")
+        self.q.wait_focus("button", self.REACTION)
+
     def test_keys_switch_engines(self):
         self.q.search_and_load("switch")
         cases = [  # (key, selected before, selected after)
@@ -510,6 +529,261 @@ class Keys(ProgramTest):
                              what="the whole text selected")
                     self.assertEqual(self.q.entry_text(), text)
                     self.assertEqual(self.q.selected_tab(), 0)
+
+
+# ---- the keys on other keyboard layouts ------------------------------------------------------------
+
+# X key codes of a PC keyboard: what the keys are, whatever the layout types on them.
+KEY_CODES = {"1": 10, "2": 11, "3": 12, "4": 13, "Tab": 23, "E": 26, "D": 40, "K": 45, "L": 46,
+             "F6": 72, "Prior": 112, "Next": 117}
+
+
+def by_code(chord):
+    """"ctrl+L" as key codes: "ctrl+46"."""
+    *mods, key = chord.split("+")
+    return "+".join(mods + [str(KEY_CODES[key])])
+
+
+class LayoutKeys(ProgramTest):
+    """Every key of the program's keys table pressed by its key code, on a
+    layout that types other characters there, from the search box, the tab
+    strip and the page. Each subclass is one layout."""
+
+    LAYOUT = None
+    REACTION = Keys.REACTION
+    FOCUS_KEYS = ["ctrl+L", "alt+D", "ctrl+E", "ctrl+K", "F6"]
+    # A round from Google and back: (key, the engine selected after it).
+    SWITCH_KEYS = [("ctrl+2", 1), ("ctrl+3", 2), ("ctrl+4", 3), ("ctrl+1", 0), ("ctrl+Tab", 1),
+                   ("ctrl+shift+Tab", 0), ("ctrl+Next", 1), ("ctrl+Prior", 0)]
+
+    def setUp(self):
+        if self.LAYOUT is None:
+            self.skipTest("a layout's own class runs these")
+        super().setUp()
+        self.q.search_and_load("layout keys")
+        RIG.set_layout(self.LAYOUT)
+        self.addCleanup(RIG.set_layout, "us")
+
+    focus_place = Keys.focus_place
+
+    def test_every_key_from_the_entry_the_tab_strip_and_the_page(self):
+        text = "layout keys"
+        for place in ("entry", "tabs", "page"):
+            for key in self.FOCUS_KEYS:
+                with self.subTest(key=key, place=place):
+                    self.focus_place(place)
+                    if place == "entry":
+                        RIG.key_codes("115")  # End: nothing selected
+                        wait_for(lambda: self.q.entry_selection() in (None, (len(text), len(text))), 5,
+                                 what="the selection gone")
+                    RIG.key_codes(by_code(key))
+                    self.q.wait_focus("entry", self.REACTION)
+                    wait_for(lambda: self.q.entry_selection() == (0, len(text)), self.REACTION,
+                             what="the whole text selected")
+                    self.assertEqual(self.q.entry_text(), text)
+            for key, end in self.SWITCH_KEYS:
+                with self.subTest(key=key, place=place):
+                    self.focus_place(place)
+                    before = len(self.q.log())
+                    RIG.key_codes(by_code(key))
+                    self.q.wait_log(show_tab_line(end, results(end, "layout+keys")), before, self.REACTION)
+                    wait_for(lambda: self.q.selected_tab() == end, 5, what="the tab selected")
+                    self.q.wait_log(results_info("layout keys", ENGINE_HOSTS[end]), before)
+
+
+class KeysRussian(LayoutKeys):
+    """Russian alone: no Latin layout, the keys read by their place."""
+    LAYOUT = "ru"
+
+
+class KeysRussianBesideEnglish(LayoutKeys):
+    """Russian active, with a US layout second: the keys read in the Latin layout."""
+    LAYOUT = "ru,us"
+
+
+class KeysFrench(LayoutKeys):
+    """AZERTY: the number row types &, é, " and ' unshifted."""
+    LAYOUT = "fr"
+
+
+class KeysGerman(LayoutKeys):
+    """QWERTZ: the letters it types count."""
+    LAYOUT = "de"
+
+
+# ---- the search box with an input method ------------------------------------------------------------
+
+class EntryInput(ProgramTest):
+    def searches(self, query, after=0):
+        return self.q.log()[after:].count('search "%s"' % query)
+
+    def test_enter_that_confirms_a_composition_does_not_search(self):
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        RIG.key("ctrl+a")
+        RIG.type("caf")
+        wait_for(lambda: self.q.entry_text() == "caf", 5, what="the text typed")
+        before = len(self.q.log())
+        # GTK's own input method: Ctrl+Shift+U, the character's code, Enter.
+        RIG.key("ctrl+shift+u")
+        RIG.type("e9")
+        RIG.key("Return")
+        wait_for(lambda: self.q.entry_text() == "caf\u00e9", 5, what="the composed character in the entry")
+        RIG.key("Return")
+        self.q.wait_log('search "caf\u00e9"', before)
+        self.assertEqual([l for l in self.q.log()[before:] if l.startswith("search ")], ['search "caf\u00e9"'])
+
+    def test_held_enter_searches_once_and_no_enter_is_lost(self):
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        RIG.key("ctrl+a")
+        RIG.type("held")
+        wait_for(lambda: self.q.entry_text() == "held", 5, what="the text typed")
+        before = len(self.q.log())
+        RIG.xdotool("keydown", "Return")
+        self.q.wait_log('search "held"', before)
+        # Held past the time within which the same search is not repeated
+        # anyway: the user's hold, not a wait for the program.
+        held_since = time.monotonic()
+        wait_for(lambda: time.monotonic() - held_since > 1.5, 5, what="the key held")
+        RIG.xdotool("keydown", "Return", "keydown", "Return")  # the key's repeats
+        # Released with the focus in the page: the next Enter in the entry searches.
+        self.q.click_row("typed")
+        self.q.wait_focus("page")
+        RIG.xdotool("keyup", "Return")
+        self.q.search("again")
+        self.q.wait_log('search "again"', before)
+        self.assertEqual(self.searches("held", before), 1)
+
+
+# ---- the program's files ---------------------------------------------------------------------------
+
+def modes_under(folder):
+    """{path: mode} of every file and folder below `folder`."""
+    found = {}
+    for parent, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(parent, name)
+            try:
+                found[path] = os.lstat(path).st_mode
+            except OSError:
+                pass  # gone meanwhile
+    return found
+
+
+class PrivateFiles(unittest.TestCase):
+    """The program's folders and files are its user's alone; site data lasts
+    between runs, and a data folder that cannot be written leaves the program
+    running with site data in memory."""
+
+    def start(self, home):
+        q = Quorvan(RIG)
+        self.addCleanup(q.close)
+        q.start(home=home)
+        return q
+
+    def test_the_folders_the_log_and_the_sites_data_are_the_users_alone(self):
+        home = RIG.new_home()
+        data = os.path.join(home, "state", "Belmoth", "Quorvan3")
+        cache = os.path.join(home, "cache", "Belmoth", "Quorvan3")
+        # A folder and a log left by an older run, readable by everyone.
+        os.makedirs(data)
+        os.chmod(data, 0o755)
+        log = os.path.join(data, "quorvan.log")
+        with open(log, "w"):
+            pass
+        os.chmod(log, 0o644)
+        q = self.start(home)
+        q.wait_log("navigation completed", timeout=30)
+        q.search_and_load("private files")
+        self.assertEqual(os.stat(data).st_mode & 0o777, 0o700, data)
+        self.assertEqual(os.stat(log).st_mode & 0o777, 0o600, log)
+        for folder in (os.path.dirname(cache), cache):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
+        # The engine's cache is in the cache folder, not among the data.
+        wait_for(lambda: any(os.path.isfile(p) for p in modes_under(cache)), 20, what="the cache's records")
+        self.assertFalse([p for p in modes_under(data) if "Cache" in os.path.basename(p)])
+        for folder in (data, cache):
+            shared = {p: oct(m & 0o777) for p, m in modes_under(folder).items() if m & 0o077}
+            self.assertEqual(shared, {}, "files that others may read")
+
+    def test_cookies_set_on_a_test_site_are_seen_after_a_restart(self):
+        home = RIG.new_home()
+        q = self.start(home)
+        q.wait_log("navigation completed", timeout=30)
+        q.wait_loaded()
+        q.search_and_load("cookie kept")
+        self.assertEqual(q.close(), 0)
+        mark = len(RIG.proxy_log())
+        self.start(home)
+        wait_for(lambda: "sites: cookie www.google.com quorvan=kept" in RIG.proxy_log()[mark:], 30,
+                 what="the home page asked for with the cookie")
+
+    def test_an_unwritable_data_folder_keeps_site_data_in_memory_and_says_so_once(self):
+        home = RIG.new_home()
+        # The state folder is a file: nothing can be made in it, not even by root.
+        state = os.path.join(home, "state")
+        os.rmdir(state)
+        with open(state, "w"):
+            pass
+        q = self.start(home)
+
+        def stderr_lines():
+            with open(q.stderr_path) as f:
+                return [m.group(5) for m in map(rigmod.LOG_LINE.match, f.read().splitlines()) if m]
+        wait_for(lambda: "navigation completed" in stderr_lines(), 30, what="the log on standard error")
+        self.assertTrue(any(l.startswith("data folder cannot be written (") for l in stderr_lines()),
+                        stderr_lines())
+        self.assertIn("embed: starting browser (data folder none, site data in memory only)", stderr_lines())
+
+        def alerts():
+            return [a for a in rigmod.descendants(q.app) if rigmod.role(a) == rigmod.pyatspi.ROLE_ALERT
+                    and rigmod.has_state(a, rigmod.pyatspi.STATE_SHOWING)]
+        wait_for(alerts, 20, what="the message about the data folder")
+        texts = [a.name for a in rigmod.descendants(alerts()[0]) if rigmod.role(a) == rigmod.pyatspi.ROLE_LABEL]
+        self.assertTrue(any("cannot write to its data folder" in t for t in texts), texts)
+        self.assertTrue(any(state in t for t in texts), texts)
+
+        # The program works on, and says it once.
+        q.search("in memory")
+        wait_for(lambda: any(results_info("in memory", ENGINE_HOSTS[0]).fullmatch(l) for l in stderr_lines()),
+                 what="the results page")
+        self.assertEqual(len(alerts()), 1)
+        self.assertFalse(os.path.exists(os.path.join(home, "state", "Belmoth")))
+        # "View log file" says why there is no file to show.
+        view = rigmod.find(q.app, lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_MENU_ITEM
+                           and a.name.replace("_", "") == "View log file")
+        view.queryAction().doAction(0)
+        wait_for(lambda: any(l.startswith("view log file: the text editor could not be started: the log could "
+                                          "not be written") for l in stderr_lines()), what="the log's answer")
+
+
+# ---- assistive technology ---------------------------------------------------------------------------
+
+class Accessibility(ProgramTest):
+    def test_the_entry_is_labelled_the_tabs_are_a_tab_list_and_the_page_is_a_titled_document(self):
+        # The program starts with the focus in the entry, once its window has the keyboard.
+        self.q.focus_window()
+        self.q.wait_focus("entry")
+        relations = {r.getRelationType(): [r.getTarget(i) for i in range(r.getNTargets())]
+                     for r in self.q.entry.getRelationSet()}
+        labels = relations.get(rigmod.pyatspi.RELATION_LABELLED_BY, [])
+        self.assertEqual([(rigmod.role(a), a.name) for a in labels], [(rigmod.pyatspi.ROLE_LABEL, "Search:")])
+        self.assertEqual(self.q.entry.name, "Search:")
+        self.assertEqual(self.q.button.name, "Search")
+
+        self.assertEqual([t.name for t in self.q.tabs()], ENGINES)
+        self.assertEqual(self.q.selected_tab(), 0)
+
+        self.q.search_and_load("read aloud")
+        wait_for(lambda: self.q.document().name == "read aloud - results on www.google.com", 10,
+                 what="the page's title on its document")
+
+        # The label's mnemonic takes the focus to the entry from anywhere in the window.
+        self.q.click_accessible(self.q.tabs()[0])
+        self.q.wait_focus("tabs")
+        RIG.key("alt+s")
+        self.q.wait_focus("entry")
 
 
 if __name__ == "__main__":

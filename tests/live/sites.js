@@ -8,7 +8,7 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html   as in sites/
+//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html   as in sites/
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
@@ -122,8 +122,14 @@ const namedPaths = {
   '/redirect': 'refresh.html',
 };
 
+// A search for this is answered with a page whose last focusable element is
+// inside a frame (framelast.html, its frame framelink.html).
+const frameLastQuery = 'ending in a frame';
+
 function pageFor(host, url, options) {
-  const name = namedPaths[url.pathname] ?? path.basename(url.pathname);
+  const asked = namedPaths[url.pathname] ?? path.basename(url.pathname);
+  const searched = url.searchParams.get('q') ?? url.searchParams.get('p') ?? url.searchParams.get('query');
+  const name = asked === 'results.html' && searched === frameLastQuery ? 'framelast.html' : asked;
   const file = path.join(siteDir, name);
   if (!/^[a-z]+\.html$/.test(name) || !fs.existsSync(file)) return null;
   const site = countrySites.find((s) => host.includes(s.match)) || { country: host, param: 'q' };
@@ -161,7 +167,8 @@ function closedPort() {
 // `certificate` ({ key, cert }, from makeTestAuthority) instead of a
 // self-signed one (then spkiHash is undefined); `reloadSeconds`, how long the
 // self-reloading page goes on (its own default otherwise); `onRequest`, called
-// with the host and the path of every request as it arrives; `beacon`, the
+// with the host, the path and the Cookie header of every request as it
+// arrives (a search for "cookie VALUE" sets the cookie quorvan=VALUE); `beacon`, the
 // home and result pages report their load event (/loaded), and `onLoaded` is
 // called with the host, the page's name and the page's time of it (ms since
 // the epoch).
@@ -169,7 +176,7 @@ async function startSites(folder, refused = [], options = {}) {
   const { key, cert, spkiHash } = options.certificate ?? makeCertificate(folder);
   const server = https.createServer({ key, cert }, (req, res) => {
     const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
-    options.onRequest?.(host, req.url);
+    options.onRequest?.(host, req.url, req.headers.cookie);
     const address = new URL(req.url, `https://${host || 'localhost'}`);
     if (address.pathname === '/loaded') {
       options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
@@ -183,8 +190,13 @@ async function startSites(folder, refused = [], options = {}) {
       res.end('<!doctype html><title>Not found</title><p>No such fixture page.</p>');
       return;
     }
+    const headers = { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' };
+    // A search for "cookie VALUE" sets a cookie that lasts a day.
+    const query = address.searchParams.get('q') ?? address.searchParams.get('p') ?? address.searchParams.get('query');
+    const cookie = /^cookie (\w+)$/.exec(query ?? '');
+    if (cookie) headers['Set-Cookie'] = `quorvan=${cookie[1]}; Max-Age=86400; Path=/; Secure`;
     const answer = () => {
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.writeHead(200, headers);
       res.end(body);
     };
     if (req.url.includes('slowly')) setTimeout(answer, slowDelay);

@@ -105,4 +105,23 @@ TEST(LinuxDataFolder, FollowsTheXdgStateRules) {
     }
 }
 
+// The cache goes to the XDG cache folder, by the same rules, never into the state folder.
+TEST(LinuxCacheFolder, FollowsTheXdgCacheRules) {
+    struct row {
+        const char* xdgCacheHome;
+        const char* home;
+        const char* want;
+    };
+    const row cases[] = {
+        {"/var/cache", "/home/ann", "/var/cache/Belmoth/Quorvan3"},
+        {"/var/cache//", "/home/ann", "/var/cache/Belmoth/Quorvan3"},
+        {"", "/home/ann", "/home/ann/.cache/Belmoth/Quorvan3"},
+        {"cache", "/home/ann/", "/home/ann/.cache/Belmoth/Quorvan3"},
+        {"", "/", "/.cache/Belmoth/Quorvan3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linuxCacheFolder(c.xdgCacheHome, c.home), c.want) << "XDG_CACHE_HOME=" << c.xdgCacheHome;
+    }
+}
+
 }  // namespace
