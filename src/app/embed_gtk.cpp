@@ -5,11 +5,13 @@
 #include "app/app_gtk.h"
 #include "app/layout.h"
 #include "browser/page_script.h"
+#include "browser/findbar_gtk.h"
 #include "browser/web_message.h"
 #include "browser/webhost_gtk.h"
 #include "shell/clock.h"
 
 gtkWebHost* browser = nullptr;
+gtkFindBar* findBar = nullptr;
 
 namespace {
 
@@ -20,6 +22,11 @@ void onNavigationCompleted() {
 }
 
 bool viewPlaced = false;
+
+// The find bar closed: the reader goes on in the page.
+void onFindBarClosed() {
+    if (browser) gtk_widget_grab_focus(GTK_WIDGET(browser->view));
+}
 
 void onViewAllocated(GtkWidget*, GdkRectangle* area, gpointer) {
     if (area->width > 1 || area->height > 1) viewPlaced = true;
@@ -36,6 +43,9 @@ bool embedBrowser(const std::string& folder) {
     const auto start = std::chrono::steady_clock::now();
     GtkWidget* view = GTK_WIDGET(host->view);
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onPageButton), nullptr);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(onPageScroll), nullptr);
+    followFullScreen(view);
     gtk_box_pack_start(GTK_BOX(contentBox), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
     while (!viewPlaced && !windowClosed) g_main_context_iteration(nullptr, TRUE);
@@ -45,6 +55,8 @@ bool embedBrowser(const std::string& folder) {
     }
     logEmbedReady(since(start));
     browser = host;
+    findBar = newFindBar(host->view, onFindBarClosed);
+    gtk_box_pack_start(GTK_BOX(contentBox), findBar->row, FALSE, FALSE, 0);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;
     const bool have = host->bounds(contentBox, left, top, right, bottom);

@@ -10,6 +10,7 @@
 #include "app/app_gtk.h"
 #include "app/focus.h"
 #include "app/keys.h"
+#include "browser/findbar_gtk.h"
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
 
@@ -27,6 +28,18 @@ keyPress keyPressOf(const GdkEventKey& event) {
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down: key.name = keyName::pageDown; break;
     case GDK_KEY_F6: key.name = keyName::f6; break;
+    case GDK_KEY_F3: key.name = keyName::f3; break;
+    case GDK_KEY_F5: key.name = keyName::f5; break;
+    case GDK_KEY_Escape: key.name = keyName::escape; break;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: key.name = keyName::left; break;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: key.name = keyName::right; break;
+    case GDK_KEY_plus:
+    case GDK_KEY_KP_Add: key.name = keyName::plus; break;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract: key.name = keyName::minus; break;
+    case GDK_KEY_equal: key.name = keyName::equal; break;
     default:
         if (value >= GDK_KEY_0 && value <= GDK_KEY_9) key.name = keyName::digit;
         else if (value >= GDK_KEY_A && value <= GDK_KEY_Z) key.name = keyName::letter;
@@ -58,16 +71,43 @@ focusPlace focusedPlace() {
     if (focus == searchEntry) return focusPlace::edit;
     if (focus == searchButton) return focusPlace::button;
     if (focus == tabStrip) return focusPlace::tabs;
+    if (findBar && focus == findBar->entry) return focusPlace::find;
     return focusInPage() ? focusPlace::page : focusPlace::none;
+}
+
+
+// The browser's commands, from a key or the mouse; false when there is no
+// browser to carry one out.
+bool runBrowserCommand(keyCommand command) {
+    if (!browser) return false;
+    switch (command) {
+    case keyCommand::goBack: browser->goBack(); return true;
+    case keyCommand::goForward: browser->goForward(); return true;
+    case keyCommand::reload:
+        browser->reload();
+        updateTitle(true);
+        return true;
+    case keyCommand::stopLoading: return browser->stop();
+    case keyCommand::zoomIn:
+    case keyCommand::zoomOut:
+    case keyCommand::zoomReset: browser->setZoom(zoomAfter(command, browser->zoom())); return true;
+    case keyCommand::find: findBar->open(); return true;
+    case keyCommand::findNext: findBar->step(true); return true;
+    case keyCommand::findPrevious: findBar->step(false); return true;
+    case keyCommand::print: browser->print(GTK_WINDOW(mainWindow)); return true;
+    default: return false;
+    }
 }
 
 }  // namespace
 
 // Switching engines goes through the tab strip, exactly as a click on a tab.
 gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
-    const keyAction action = actionForKey(keyPressOf(*event), focusInPage(), engineCount);
+    // Escape in the find bar closes it, whatever loads.
+    const bool loading = browser && browser->loading() && focusedPlace() != focusPlace::find;
+    const keyAction action = actionForKey(keyPressOf(*event), focusInPage(), engineCount, loading);
+    if (isBrowserCommand(action.command)) return runBrowserCommand(action.command);
     switch (action.command) {
-    case keyCommand::none:
     case keyCommand::focusNext:
     case keyCommand::focusPrevious: return FALSE;
     case keyCommand::focusSearch: focusSearchBox(); return TRUE;
@@ -78,16 +118,36 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
         if (index != currentTab) gtk_notebook_set_current_page(GTK_NOTEBOOK(tabStrip), index);
         return TRUE;
     }
+    default: return FALSE;
     }
+}
+
+// The mouse's back and forward buttons over the page (X buttons 8 and 9).
+gboolean onPageButton(GtkWidget*, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (event->button == 8) return runBrowserCommand(keyCommand::goBack);
+    if (event->button == 9) return runBrowserCommand(keyCommand::goForward);
     return FALSE;
+}
+
+// Ctrl+wheel over the page zooms it, one step a notch; the wheel alone scrolls.
+gboolean onPageScroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+    if ((event->state & GDK_MODIFIER_MASK & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) dy = -1;
+    else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
+    if (dy == 0) return TRUE;
+    return runBrowserCommand(dy < 0 ? keyCommand::zoomIn : keyCommand::zoomOut);
 }
 
 // Going forward the page is entered on its first element, going back on its last.
 gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer) {
     if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
     const bool forward = direction == GTK_DIR_TAB_FORWARD;
-    switch (focusAfter(focusedPlace(), forward, browser != nullptr)) {
+    switch (focusAfter(focusedPlace(), forward, browser != nullptr, findBar && findBar->isOpen())) {
     case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
+    case focusPlace::find: gtk_widget_grab_focus(findBar->entry); break;
     case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
     case focusPlace::page: browser->focusPage(forward); break;
     default: focusSearchBox(); break;

@@ -88,11 +88,13 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         // load; the engine has just asked about the new one.
         const bool user = host.programLoad || host.decidedByGesture;
         const std::u16string target = host.programLoad || host.decidedURI.empty() ? units : utf8ToUtf16(host.decidedURI);
+        const navigationKind kind = host.decidedKind;
         host.programLoad = false;
         host.decidedURI.clear();
         host.decidedByGesture = false;
+        host.decidedKind = navigationKind::unknown;
         host.documentURI.clear();
-        host.onNavigationStarting(target.c_str(), user, false, navigationKind::unknown);
+        host.onNavigationStarting(target.c_str(), user, false, kind);
         break;
     }
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true, navigationKind::unknown); break;
@@ -124,6 +126,14 @@ void openInPageArea(gtkWebHost& host, WebKitNavigationAction* action) {
     if (uri && opensInPageArea(units.c_str())) host.navigate(uri);
 }
 
+navigationKind kindOf(WebKitNavigationAction* action) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return navigationKind::reload;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return navigationKind::backOrForward;
+    default: return navigationKind::ordinary;
+    }
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -141,6 +151,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     host.decidedURI = uri ? uri : "";
     host.decidedByGesture = webkit_navigation_action_is_user_gesture(action);
+    host.decidedKind = kindOf(action);
     return FALSE;
 }
 
@@ -198,6 +209,37 @@ void gtkWebHost::reload() {
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_reload(view);
+}
+
+void gtkWebHost::goBack() {
+    if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+}
+
+void gtkWebHost::goForward() {
+    if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+}
+
+bool gtkWebHost::stop() {
+    if (!loading()) return false;
+    webkit_web_view_stop_loading(view);
+    return true;
+}
+
+bool gtkWebHost::loading() const { return webkit_web_view_is_loading(view); }
+
+double gtkWebHost::zoom() const { return webkit_web_view_get_zoom_level(view); }
+
+// The view keeps its level across loads, for the rest of the run.
+void gtkWebHost::setZoom(double level) { webkit_web_view_set_zoom_level(view, level); }
+
+// The dialog is modal; the printing itself goes on after it, and the
+// operation lives until it has finished.
+void gtkWebHost::print(GtkWindow* parent) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+        g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
+    else
+        g_object_unref(operation);
 }
 
 // The engine gives a view that Tab enters the focus, but none of the page's

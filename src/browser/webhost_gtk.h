@@ -33,6 +33,8 @@ struct gtkWebHost {
     // and whether a user's gesture (a click, a key) started it.
     std::string decidedURI;
     bool decidedByGesture = false;
+    // How that navigation came about: a reload, a step through history.
+    navigationKind decidedKind = navigationKind::unknown;
     // A load failed: the engine's error page that follows is part of that
     // failure, as on Windows, and is neither a navigation nor a completion.
     bool errorPageDue = false;
@@ -43,6 +45,16 @@ struct gtkWebHost {
 
     void navigate(const std::string& url);
     void reload();
+    // The user's steps through the page's history; nothing without one.
+    void goBack();
+    void goForward();
+    // Stops the page's load; false when nothing was loading.
+    bool stop();
+    bool loading() const;
+    double zoom() const;
+    void setZoom(double level);
+    // The desktop's print dialog for the page, owned by `parent`.
+    void print(GtkWindow* parent);
     // Puts the keyboard focus into the page, on its first element (`first`)
     // or its last, as Tab and Shift+Tab enter it.
     void focusPage(bool first);

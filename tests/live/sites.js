@@ -8,14 +8,16 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html   as in sites/
+//   /article.html, /frame.html, /flood.html, /reload.html, /find.html, /fullscreen.html   as in sites/
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
 //   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): 204
 // A query that contains "slowly" is answered after slowDelay, so a test can
-// watch the page while it loads.
+// watch the page while it loads; one that contains "stalled" after
+// stalledDelay, far longer than any test waits, so that a load a test sees end
+// was ended by the browser.
 // With the option `beacon`, the home and result pages request /loaded from
 // their window's load event, that is once the page and its frame have loaded,
 // with the page's clock (Date.now()) at that moment: a benchmark can then time
@@ -57,6 +59,7 @@ const testHosts = [
   'arxiv.org.evil.example', 'arxiv.organic.example',
 ];
 const slowDelay = 2000;
+const stalledDelay = 120000;
 
 // The pages that report their load event when asked to, by the name they report.
 const beaconPages = { 'home.html': 'home', 'results.html': 'results' };
@@ -188,7 +191,10 @@ async function startSites(folder, refused = [], options = {}) {
       res.end(body);
     };
     if (req.url.includes('slowly')) setTimeout(answer, slowDelay);
-    else answer();
+    else if (req.url.includes('stalled')) {
+      const timer = setTimeout(answer, stalledDelay);
+      res.on('close', () => clearTimeout(timer));
+    } else answer();
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -1,0 +1,292 @@
+"""The Linux program's page area as people expect a browser's to behave: back
+and forward, reload and stop, zoom, driven by real keys and mouse buttons
+against the HTTPS test sites (rig.py). Run it with tests/linux/run.sh."""
+
+import os
+import re
+import sys
+import unittest
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from quorvan import ENGINE_HOSTS, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
+import rig as rigmod  # noqa: E402
+from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
+from test_linux import ProgramTest, show_tab_line  # noqa: E402
+
+
+def setUpModule():
+    BrowsingTest.rig = Rig().start()
+
+
+def tearDownModule():
+    if BrowsingTest.rig:
+        BrowsingTest.rig.stop()
+
+
+class BrowsingTest(ProgramTest):
+    rig = None
+    # A key acts at once: a short deadline keeps a run where keys do nothing short.
+    REACTION = 5
+
+    def key(self, *chords):
+        self.rig.key(*chords)
+
+    def page_click(self, button, modifiers=()):
+        """A mouse button over an empty spot of the page."""
+        x, y, width, height = self.q.page_box()
+        self.rig.click(x + width - 60, y + height // 2, button, modifiers)
+
+    def focus(self, place):
+        """The keyboard focus in the search box or, through it and Tab, in the
+        page (whose controls move as it zooms)."""
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        if place == "page":
+            for _ in range(3):
+                self.key("Tab")
+            self.q.wait_focus("page")
+
+    def served(self, what):
+        return sum(1 for line in self.rig.proxy_log() if line.startswith("sites: GET " + what))
+
+
+GOOGLE = RESULTS_PREFIX[0]
+COUNTRY = "https://www.google.de/search?q=%s&page=2"
+
+
+class History(BrowsingTest):
+    def go(self, how, what):
+        if how == "key":
+            self.q.click_row("typed")  # the focus in the page, as a reader has it
+            self.q.wait_focus("page")
+            self.key(what)
+        else:
+            self.page_click(what)
+
+    def test_back_and_forward_by_keys_and_mouse_buttons_keep_the_page_gone_back_to(self):
+        own = GOOGLE + "history"
+        country = COUNTRY % "history"
+        cases = [  # (how back, how forward)
+            (("key", "alt+Left"), ("key", "alt+Right")),
+            (("button", 8), ("button", 9)),
+            (("key", "alt+KP_Left"), ("key", "alt+KP_Right")),
+        ]
+        for back, forward in cases:
+            with self.subTest(back=back, forward=forward):
+                self.q.search_and_load("history")
+                before = len(self.q.log())
+                self.q.click_row("country")
+                self.q.wait_log(page_url_line(0, country), before)
+                self.q.wait_log(results_info("history", "www.google.de"), before)
+                for step, address in ((back, own), (forward, country), (back, own)):
+                    before = len(self.q.log())
+                    self.go(*step)
+                    self.q.wait_log(page_url_line(0, address), before, self.REACTION + 10)
+                    self.q.wait_loaded()
+                # The tab comes back to the page the user went back to.
+                shown = self.switch_away_and_back(0, "history")
+                self.q.wait_log(show_tab_line(0, own), shown)
+                self.q.wait_log(results_info("history", "www.google.com"), shown)
+                self.assertEqual([l for l in self.q.log() if " not kept: " in l], [])
+
+
+class ReloadAndStop(BrowsingTest):
+    def test_f5_and_ctrl_r_reload_from_the_page_and_the_search_box(self):
+        self.q.search_and_load("reload me")
+        for key in ("F5", "ctrl+r", "ctrl+F5", "ctrl+shift+r"):
+            for place in ("page", "entry"):
+                with self.subTest(key=key, place=place):
+                    if place == "page":
+                        self.q.click_row("typed")
+                    else:
+                        self.q.click_accessible(self.q.entry)
+                    self.q.wait_focus(place)
+                    served = self.served("www.google.com /search?q=reload+me")
+                    before = len(self.q.log())
+                    self.key(key)
+                    wait_for(lambda: self.served("www.google.com /search?q=reload+me") > served, self.REACTION,
+                             what="the page asked for again")
+                    self.q.wait_log(results_info("reload me", ENGINE_HOSTS[0]), before)
+                    self.q.wait_loaded()
+
+    def test_escape_stops_a_loading_page_and_the_loading_note_leaves(self):
+        self.q.search_and_load("first")
+        before = len(self.q.log())
+        self.q.search("stalled")  # answered long after any deadline here
+        self.q.wait_title(lambda t: t.endswith("  -  loading Google..."), 10, what="the loading note")
+        self.key("Escape")
+        self.q.wait_title(lambda t: t == BASE_TITLE + "  |  stalled", self.REACTION + 5,
+                          what="the loading note to leave")
+        self.q.wait_log("navigation completed", before)
+        # Escape when nothing loads stays with the search box: its text is unchanged.
+        self.key("Escape")
+        self.assertEqual(self.q.entry_text(), "stalled")
+        self.assertFalse(self.q.log_matches(results_info("stalled", ENGINE_HOSTS[0]), before))
+
+
+VIEWPORT = re.compile(r"page info: .* \| viewport=([0-9]+)x([0-9]+)")
+
+
+class Zoom(BrowsingTest):
+    def viewport_after(self, before):
+        line = self.q.wait_log(VIEWPORT, before)
+        m = VIEWPORT.fullmatch(line)
+        return int(m.group(1)), int(m.group(2))
+
+    def test_zoom_by_keys_and_ctrl_wheel_shows_in_the_pages_width_and_is_kept(self):
+        before = self.q.search_and_load("zoom")
+        width, height = self.viewport_after(before)
+        cases = [  # (what the user does, zoom level after it)
+            (("key", "ctrl+plus"), 1.1),
+            (("key", "ctrl+equal"), 1.25),
+            (("key", "ctrl+minus"), 1.1),
+            (("key", "ctrl+0"), 1.0),
+            (("key", "ctrl+KP_Subtract"), 0.9),
+            (("key", "ctrl+KP_Add"), 1.0),
+            (("wheel", 4), 1.1),
+            (("wheel", 4), 1.25),
+            (("wheel", 5), 1.1),
+            (("key", "ctrl+0"), 1.0),
+        ]
+        for i, ((how, what), level) in enumerate(cases):
+            with self.subTest(step=i, how=what):
+                self.focus("page" if i % 3 else "entry")
+                if how == "key":
+                    self.key(what)
+                else:
+                    self.page_click(what, ("ctrl",))
+                # Every other case reloads, the rest search anew: the level holds across loads.
+                before = len(self.q.log())
+                if i % 2:
+                    self.key("F5")
+                else:
+                    self.q.search("zoom %d" % i)
+                seen = self.viewport_after(before)
+                self.assertAlmostEqual(seen[0], width / level, delta=1.5, msg=(seen, width, level))
+                self.assertAlmostEqual(seen[1], height / level, delta=1.5, msg=(seen, height, level))
+
+
+FIND_PAGE = GOOGLE.replace("/search?q=", "/find.html")
+COUNT = re.compile(r"[0-9]+ of [0-9]+|No matches")
+
+
+class Find(BrowsingTest):
+    def open_long_page(self):
+        self.q.search_and_load("find")
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + 80 + 12)  # the results page's "long" row
+        self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=1"), before)
+
+    def find_entry(self):
+        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and a.name == "Find in page")
+
+    def find_bar_shown(self):
+        entry = self.find_entry()
+        return entry is not None and rigmod.has_state(entry, pyatspi.STATE_SHOWING)
+
+    def count(self):
+        label = rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_LABEL and COUNT.fullmatch(a.name or "")
+                            and rigmod.has_state(a, pyatspi.STATE_SHOWING))
+        return label.name if label is not None else None
+
+    def expect(self, count, at, before):
+        last = [None]
+
+        def check():
+            last[0] = self.count()
+            return last[0] == count
+        try:
+            wait_for(check, self.REACTION, what="the count %r" % count)
+        except rigmod.Timeout as e:
+            raise rigmod.Timeout("%s; it is %r" % (e, last[0]))
+        if at is not None:
+            self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=%d" % at), before, self.REACTION)
+
+    def test_find_counts_steps_through_matches_and_gives_the_focus_back(self):
+        self.open_long_page()
+        for opened_from in ("page", "entry"):
+            with self.subTest(opened_from=opened_from):
+                self.focus(opened_from)
+                self.key("ctrl+f")
+                wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(),
+                                                                                    pyatspi.STATE_FOCUSED),
+                         self.REACTION, what="the find field's focus")
+                self.key("ctrl+a")
+                before = len(self.q.log())
+                self.rig.type("needle")
+                self.expect("1 of 5", None, before)
+                steps = [  # (key, count, the match scrolled into view)
+                    ("Return", "2 of 5", 2), ("Return", "3 of 5", 3), ("shift+Return", "2 of 5", 2),
+                    ("shift+Return", "1 of 5", 1), ("shift+Return", "5 of 5", 5), ("Return", "1 of 5", 1),
+                    ("F3", "2 of 5", 2), ("shift+F3", "1 of 5", 1),
+                ]
+                for key, count, at in steps:
+                    before = len(self.q.log())
+                    self.key(key)
+                    self.expect(count, at, before)
+                self.key("ctrl+a")
+                self.rig.type("haystack")
+                self.expect("No matches", None, 0)
+                self.key("Escape")
+                wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
+                self.q.wait_focus("page", self.REACTION)
+
+    def test_the_find_bar_is_a_place_in_the_tab_order(self):
+        self.open_long_page()
+        self.focus("entry")
+        self.key("ctrl+f")
+        wait_for(self.find_bar_shown, self.REACTION, what="the find bar")
+        focused = lambda: rigmod.has_state(self.find_entry(), pyatspi.STATE_FOCUSED)  # noqa: E731
+        wait_for(focused, self.REACTION, what="the find field's focus")
+        self.key("Tab")
+        self.q.wait_focus("entry", self.REACTION)  # after the find bar, around again
+        self.key("shift+Tab")
+        wait_for(focused, self.REACTION, what="the find field's focus again")
+        self.key("shift+Tab")
+        self.q.wait_focus("page", self.REACTION)
+
+
+FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")
+
+
+class FullScreen(BrowsingTest):
+    def window_rows_shown(self):
+        return [rigmod.has_state(a, pyatspi.STATE_SHOWING) for a in (self.q.entry, self.q.tablist)]
+
+    def test_a_pages_full_screen_hides_the_windows_rows_until_escape_or_the_pages_exit(self):
+        self.q.search_and_load("full")
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + 112 + 12)  # the results page's "fullscreen" row
+        self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before)
+        window = self.q.page_box()
+        for leave in ("Escape", "the page's exit"):
+            with self.subTest(leave=leave):
+                before = len(self.q.log())
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 40, y + 80 + 12)  # "Full screen"
+                self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=1"), before)
+                wait_for(lambda: self.window_rows_shown() == [False, False], self.REACTION,
+                         what="the search row and the tab strip to hide")
+                # The page takes the whole window, which the engine asks to fill the
+                # screen (a window manager's job: the rig's bare display has none).
+                wait_for(lambda: self.q.page_box() == self.rig.window_geometry(self.q.window), self.REACTION,
+                         what="the page to fill the window")
+                before = len(self.q.log())
+                if leave == "Escape":
+                    self.key("Escape")
+                else:
+                    x, y, _, _ = self.q.page_box()
+                    self.rig.click(x + 40, y + 112 + 12)  # "Leave full screen"
+                self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=0"), before)
+                wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                         what="the search row and the tab strip back")
+                wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
