@@ -5,6 +5,7 @@
 #include "app/app_gtk.h"
 #include "app/layout.h"
 #include "browser/page_script.h"
+#include "browser/downloads_gtk.h"
 #include "browser/findbar_gtk.h"
 #include "browser/web_message.h"
 #include "browser/webhost_gtk.h"
@@ -57,6 +58,10 @@ bool embedBrowser(const std::string& folder) {
     browser = host;
     findBar = newFindBar(host->view, onFindBarClosed);
     gtk_box_pack_start(GTK_BOX(contentBox), findBar->row, FALSE, FALSE, 0);
+    // Under the tab strip, above the page.
+    gtkDownloadBar* downloads = newDownloadBar(webkit_web_view_get_context(host->view));
+    gtk_box_pack_start(GTK_BOX(contentBox), downloads->row, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(contentBox), downloads->row, 2);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;
     const bool have = host->bounds(contentBox, left, top, right, bottom);

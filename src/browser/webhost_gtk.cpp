@@ -2,6 +2,7 @@
 // program's portable decisions (browser/web_message, browser/browser_failure).
 #include "browser/webhost_gtk.h"
 
+#include "browser/permissions_gtk.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
 #include "shell/unicode.h"
@@ -296,6 +297,7 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript,
     g_signal_connect(host->view, "decide-policy", G_CALLBACK(onDecidePolicy), host);
     g_signal_connect(host->view, "create", G_CALLBACK(onCreate), host);
     g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
+    askForPermissions(host->view);
     return host;
 }
 

@@ -11,7 +11,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from quorvan import ENGINE_HOSTS, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
+from quorvan import ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
 import rig as rigmod  # noqa: E402
 from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
 from test_linux import ProgramTest, show_tab_line  # noqa: E402
@@ -248,6 +248,129 @@ class Find(BrowsingTest):
         wait_for(focused, self.REACTION, what="the find field's focus again")
         self.key("shift+Tab")
         self.q.wait_focus("page", self.REACTION)
+
+
+class Print(BrowsingTest):
+    def dialogs(self):
+        return [a for a in self.q.app if a is not None and rigmod.role(a) == pyatspi.ROLE_DIALOG
+                and rigmod.has_state(a, pyatspi.STATE_SHOWING)]
+
+    def test_ctrl_p_opens_the_desktops_print_dialog_and_escape_cancels_it(self):
+        self.q.search_and_load("print")
+        for place in ("page", "entry"):
+            with self.subTest(place=place):
+                self.focus(place)
+                self.key("ctrl+p")
+                dialog = wait_for(self.dialogs, self.REACTION + 10, what="the print dialog")[0]
+                self.assertEqual(dialog.name, "Print")
+                self.key("Escape")
+                wait_for(lambda: not self.dialogs(), self.REACTION, what="the print dialog to close")
+                # The window goes on answering: a search still loads.
+                before = len(self.q.log())
+                self.q.search("after printing")
+                self.q.wait_log(results_info("after printing", ENGINE_HOSTS[0]), before)
+
+
+class Permissions(BrowsingTest):
+    def question(self):
+        for a in self.q.app:
+            if a is not None and rigmod.role(a) in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    rigmod.has_state(a, pyatspi.STATE_SHOWING):
+                return a
+        return None
+
+    def test_a_permission_request_asks_the_user_and_deny_is_the_default(self):
+        # Each case on an engine of its own: the engine keeps a site's answer for its page.
+        cases = [  # (tab, how the user answers, the page's answer)
+            (0, "Return", "denied"),
+            (1, "Allow", "granted"),
+            (2, "Escape", "denied"),
+            (3, "Deny", "denied"),
+        ]
+        self.q.search_and_load("permission")
+        for tab, answer, result in cases:
+            with self.subTest(engine=ENGINES[tab], answer=answer):
+                host = ENGINE_HOSTS[tab]
+                page = "https://%s/permission.html" % host
+                if self.q.selected_tab() != tab:
+                    before = len(self.q.log())
+                    self.q.click_tab(tab)
+                    self.q.wait_log(results_info("permission", host), before)
+                before = len(self.q.log())
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 480, y + 144 + 12)  # the results page's "permission" row
+                self.q.wait_log(re.compile(r"page info: Permissions on .*"), before)
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 40, y + 80 + 12)  # "Show notifications"
+                dialog = wait_for(self.question, self.REACTION + 10, what="the question")
+                text = " ".join(a.name for a in rigmod.descendants(dialog) if rigmod.role(a) == pyatspi.ROLE_LABEL)
+                self.assertIn(host + " wants to show notifications.", text)
+                if answer in ("Return", "Escape"):
+                    self.key(answer)
+                else:
+                    button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                         and a.name.replace("_", "") == answer)
+                    button.queryAction().doAction(0)
+                wait_for(lambda: self.question() is None, self.REACTION, what="the question to close")
+                self.q.wait_log("permission notifications for %s: %s" % (
+                    host, "allowed" if result == "granted" else "denied"), before)
+                if tab != 3:  # arXiv's site is not one whose address the program reports
+                    self.q.wait_log(page_url_line(tab, page + "#notifications=" + result), before)
+
+
+class Downloads(BrowsingTest):
+    def showing(self, role, predicate=lambda a: True):
+        return rigmod.find(self.q.app, lambda a: rigmod.role(a) == role and rigmod.has_state(a, pyatspi.STATE_SHOWING)
+                           and predicate(a))
+
+    def chooser(self):
+        return self.showing(pyatspi.ROLE_FILE_CHOOSER) or self.showing(
+            pyatspi.ROLE_DIALOG, lambda a: a.name == "Save the download")
+
+    def bar_text(self):
+        label = self.showing(pyatspi.ROLE_LABEL, lambda a: "notes" in (a.name or "") or "saved" in (a.name or ""))
+        return label.name if label is not None else None
+
+    def start_download(self):
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + 176 + 12)  # the results page's "download" row
+        wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
+        return before
+
+    def test_a_download_goes_where_the_user_chooses_or_is_cancelled(self):
+        self.q.search_and_load("download")
+        # The chooser starts in the download folder, with the site's name for the file.
+        target = os.path.join(self.q.process.home, "Downloads", "saved.txt")
+
+        before = self.start_download()
+
+        def suggested():
+            field = rigmod.find(self.chooser(), lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and
+                                rigmod.has_state(a, pyatspi.STATE_FOCUSED))
+            return field is not None and field.queryText().getText(0, -1) == "notes.txt"
+        wait_for(suggested, self.REACTION, what="the site's name for the file in the chooser")
+        self.key("ctrl+a")
+        self.rig.type("saved.txt")
+        self.key("Return")
+        wait_for(lambda: self.chooser() is None, self.REACTION, what="the chooser to close")
+        self.q.wait_log("download saved.txt: saved", before)
+        wait_for(lambda: self.bar_text() == "saved.txt downloaded", self.REACTION, what="the bar's note")
+        with open(target) as f:
+            self.assertEqual(f.read(), "Notes from the test sites.\n")
+        for name in ("Open", "Show in folder"):
+            self.assertIsNotNone(self.showing(pyatspi.ROLE_PUSH_BUTTON, lambda a: a.name.replace("_", "") == name),
+                                 name)
+        # The page stays where it was, and nothing else was saved.
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "Downloads", "notes.txt")))
+
+        before = self.start_download()
+        self.key("Escape")
+        wait_for(lambda: self.chooser() is None, self.REACTION, what="the chooser to close")
+        self.q.wait_log("download notes.txt: cancelled", before)
+        wait_for(lambda: self.bar_text() == "notes.txt: download cancelled", self.REACTION, what="the bar's note")
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
 
 
 FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")

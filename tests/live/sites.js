@@ -8,11 +8,13 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html, /find.html, /fullscreen.html   as in sites/
+//   /article.html, /frame.html, /flood.html, /reload.html, /find.html, /fullscreen.html,
+//                       /permission.html   as in sites/
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
+//   /download           a file to save, notes.txt (Content-Disposition: attachment)
 //   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): 204
 // A query that contains "slowly" is answered after slowDelay, so a test can
 // watch the page while it loads; one that contains "stalled" after
@@ -59,6 +61,8 @@ const testHosts = [
   'arxiv.org.evil.example', 'arxiv.organic.example',
 ];
 const slowDelay = 2000;
+// What /download sends, as a file to save (notes.txt).
+const downloadBody = 'Notes from the test sites.\n';
 const stalledDelay = 120000;
 
 // The pages that report their load event when asked to, by the name they report.
@@ -178,6 +182,12 @@ async function startSites(folder, refused = [], options = {}) {
       options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
       res.writeHead(204, { 'Cache-Control': 'no-store' });
       res.end();
+      return;
+    }
+    if (address.pathname === '/download') {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store',
+        'Content-Disposition': 'attachment; filename="notes.txt"' });
+      res.end(downloadBody);
       return;
     }
     const body = pageFor(host, address, options);
