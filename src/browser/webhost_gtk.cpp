@@ -3,6 +3,7 @@
 #include "browser/webhost_gtk.h"
 
 #include "browser/permissions_gtk.h"
+#include "browser/stopped_page.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
 #include "shell/unicode.h"
@@ -162,14 +163,29 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     return nullptr;
 }
 
+// The shared decision on a failed renderer: the page is loaded again, or,
+// past the limit of failures, the program's own page takes its place (the
+// engine shows none). A hung web process is ended first: a new one loads.
+void answerRendererFailure(gtkWebHost& host, int kind) {
+    const failureResponse response = respondToProcessFailure(kind, monotonicNow(), host.pageFailures);
+    if (response != failureResponse::reload && response != failureResponse::leaveErrorPage) return;
+    if (kind == renderProcessUnresponsive) webkit_web_view_terminate_web_process(host.view);
+    if (response == failureResponse::reload) host.reload();
+    else host.showStoppedPage();
+}
+
 // The web process ended: the page is gone, as when the Windows runtime's
-// renderer exits, and is loaded again within the same limit. Ending it
-// ourselves needs nothing.
+// renderer exits. Ending it ourselves needs nothing.
 void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    if (respondToProcessFailure(renderProcessExited, monotonicNow(), host.pageFailures) == failureResponse::reload)
-        host.reload();
+    answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessExited);
+}
+
+// The web process stopped answering, as the Windows runtime's renderer does
+// when a page hangs it.
+void onResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_get_is_web_process_responsive(view))
+        answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessUnresponsive);
 }
 
 WebKitWebContext* newContext(const std::string& dataFolder) {
@@ -210,6 +226,13 @@ void gtkWebHost::reload() {
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_reload(view);
+}
+
+void gtkWebHost::showStoppedPage() {
+    const std::string address = viewURI(view);
+    programLoad = true;
+    errorPageDue = false;
+    webkit_web_view_load_alternate_html(view, stoppedPageHtml(address).c_str(), address.c_str(), nullptr);
 }
 
 void gtkWebHost::goBack() {
@@ -297,6 +320,7 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const char* pageScript,
     g_signal_connect(host->view, "decide-policy", G_CALLBACK(onDecidePolicy), host);
     g_signal_connect(host->view, "create", G_CALLBACK(onCreate), host);
     g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
+    g_signal_connect(host->view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), host);
     askForPermissions(host->view);
     return host;
 }

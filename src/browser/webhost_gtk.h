@@ -45,6 +45,8 @@ struct gtkWebHost {
 
     void navigate(const std::string& url);
     void reload();
+    // The program's own page in place of one whose renderer kept failing.
+    void showStoppedPage();
     // The user's steps through the page's history; nothing without one.
     void goBack();
     void goForward();

@@ -373,6 +373,66 @@ class Downloads(BrowsingTest):
         self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
 
 
+def web_processes(pid):
+    """The program's web processes (the engine's renderers), below it in the process tree."""
+    found = []
+    for child in rigmod.children_of(pid):
+        try:
+            with open("/proc/%d/comm" % child) as f:
+                if f.read().startswith("WebKitWebProces"):
+                    found.append(child)
+        except OSError:
+            pass
+    return found
+
+
+class Failures(BrowsingTest):
+    RELOADED = "page renderer exited: reloading the page"
+
+    def test_a_page_that_keeps_crashing_gets_the_programs_own_page_and_loads_again_from_it(self):
+        self.q.search_and_load("crash")
+        for crash in range(1, 4):
+            with self.subTest(crash=crash):
+                before = len(self.q.log())
+                renderers = wait_for(lambda: web_processes(self.q.process.pid), what="a web process")
+                for pid in renderers:
+                    os.kill(pid, 9)
+                if crash < 3:
+                    self.q.wait_log(self.RELOADED, before)
+                    self.q.wait_log(results_info("crash", ENGINE_HOSTS[0]), before)
+                else:
+                    self.q.wait_log(re.compile(r"page renderer exited: 3 renderer failures within .*, "
+                                               r"leaving the error page"), before)
+                    self.q.wait_log(re.compile(r"page info: This page stopped working \| .*"), before)
+                    self.assertNotIn(self.RELOADED, self.q.log()[before:])
+        self.q.wait_loaded()
+        link = wait_for(lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == pyatspi.ROLE_LINK
+                                            and a.name == "Load it again"), what="the link to load the page again")
+        before = len(self.q.log())
+        self.q.click_accessible(link)
+        self.q.wait_log(results_info("crash", ENGINE_HOSTS[0]), before)
+
+    def test_a_hung_page_is_noticed_and_loaded_again(self):
+        self.q.search_and_load("hang")
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + 208 + 12)  # the results page's "hang" row
+        self.q.wait_log(re.compile(r"page info: Hang on www\.google\.com \| .*"), before)
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + 80 + 12)  # "Hang the page"
+
+        # The engine notices a hung page when it next waits for it: on the user's next input.
+        def noticed():
+            if "page not responding: reloading the page" in self.q.log()[before:]:
+                return True
+            self.rig.click(x + 600, y + 400)
+            return False
+        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        self.q.wait_log(re.compile(r"page info: Hang on www\.google\.com \| .*"), before, 30)
+        self.assertLess(self.q.answer_time(), 2.0)
+
+
 FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")
 
 

@@ -9,7 +9,7 @@
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
 //   /article.html, /frame.html, /flood.html, /reload.html, /find.html, /fullscreen.html,
-//                       /permission.html   as in sites/
+//                       /permission.html, /hang.html   as in sites/
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
