@@ -2,7 +2,10 @@
 // program's portable decisions (browser/web_message, browser/browser_failure).
 #include "browser/webhost_gtk.h"
 
+#include <utility>
+
 #include "browser/permissions_gtk.h"
+#include "browser/popup_gtk.h"
 #include "browser/stopped_page.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
@@ -142,6 +145,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A form posted to a new window gets one (create), which keeps its
+        // body; a link opens in the page area.
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+        if (method && g_ascii_strcasecmp(method, "POST") == 0) {
+            host.postToNewWindow = true;
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
         webkit_policy_decision_ignore(decision);
         openInPageArea(host, action);
         return TRUE;
@@ -157,10 +169,17 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return FALSE;
 }
 
-// window.open and the like: no new view, ever.
+// window.open and a form posted to a new window: a pop-up in the page's
+// place, keeping its opener, for a web address; nothing for anything else.
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    openInPageArea(*static_cast<gtkWebHost*>(data), action);
-    return nullptr;
+    auto& host = *static_cast<gtkWebHost*>(data);
+    const bool posted = std::exchange(host.postToNewWindow, false);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::u16string units = utf8ToUtf16(uri ? uri : "");
+    // An empty address is a window the page writes itself (about:blank).
+    if (uri && *uri && !opensInPageArea(units.c_str()) && std::string_view(uri) != "about:blank") return nullptr;
+    return GTK_WIDGET(openPopup(host, uri ? uri : "", posted));
 }
 
 // The shared decision on a failed renderer: the page is loaded again, or,
@@ -217,6 +236,7 @@ WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageSc
 }  // namespace
 
 void gtkWebHost::navigate(const std::string& url) {
+    closePopup(*this);
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_load_uri(view, url.c_str());
@@ -235,7 +255,13 @@ void gtkWebHost::showStoppedPage() {
     webkit_web_view_load_alternate_html(view, stoppedPageHtml(address).c_str(), address.c_str(), nullptr);
 }
 
+// In a pop-up, Back with nothing behind it closes the pop-up.
 void gtkWebHost::goBack() {
+    if (popup) {
+        if (webkit_web_view_can_go_back(popup)) webkit_web_view_go_back(popup);
+        else closePopup(*this);
+        return;
+    }
     if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
 }
 

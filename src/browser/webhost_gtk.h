@@ -39,6 +39,12 @@ struct gtkWebHost {
     // failure, as on Windows, and is neither a navigation nor a completion.
     bool errorPageDue = false;
     bool onErrorPage = false;
+    // A window the page opened, shown in the page's place (browser/popup_gtk.h).
+    WebKitWebView* popup = nullptr;
+    std::string popupAddress;  // what the page asked it to load
+    bool popupPosted = false;  // a form posted to it
+    // The engine was told to open a new window for a posted form.
+    bool postToNewWindow = false;
     // The address of the present document, as its load committed or the page
     // last changed it without a load (history.pushState, a fragment).
     std::string documentURI;

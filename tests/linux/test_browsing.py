@@ -49,6 +49,20 @@ class BrowsingTest(ProgramTest):
                 self.key("Tab")
             self.q.wait_focus("page")
 
+    # The results page's second column (tests/live/sites/results.html): the
+    # fixture pages of these tests, by the top of their row.
+    SIDE_ROWS = {"long": 80, "fullscreen": 112, "permission": 144, "download": 176, "hang": 208, "signin": 240}
+
+    def click_side_row(self, row):
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + self.SIDE_ROWS[row] + 12)
+
+    def open_side_page(self, row, title):
+        """Clicks the results page's `row` and waits for the page titled `title` (a pattern)."""
+        before = len(self.q.log())
+        self.click_side_row(row)
+        self.q.wait_log(re.compile(r"page info: %s \| .*" % title), before)
+
     def served(self, what):
         return sum(1 for line in self.rig.proxy_log() if line.startswith("sites: GET " + what))
 
@@ -177,8 +191,7 @@ class Find(BrowsingTest):
     def open_long_page(self):
         self.q.search_and_load("find")
         before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 480, y + 80 + 12)  # the results page's "long" row
+        self.click_side_row("long")
         self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=1"), before)
 
     def find_entry(self):
@@ -297,8 +310,7 @@ class Permissions(BrowsingTest):
                     self.q.click_tab(tab)
                     self.q.wait_log(results_info("permission", host), before)
                 before = len(self.q.log())
-                x, y, _, _ = self.q.page_box()
-                self.rig.click(x + 480, y + 144 + 12)  # the results page's "permission" row
+                self.click_side_row("permission")
                 self.q.wait_log(re.compile(r"page info: Permissions on .*"), before)
                 x, y, _, _ = self.q.page_box()
                 self.rig.click(x + 40, y + 80 + 12)  # "Show notifications"
@@ -333,8 +345,7 @@ class Downloads(BrowsingTest):
 
     def start_download(self):
         before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 480, y + 176 + 12)  # the results page's "download" row
+        self.click_side_row("download")
         wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
         return before
 
@@ -414,10 +425,7 @@ class Failures(BrowsingTest):
 
     def test_a_hung_page_is_noticed_and_loaded_again(self):
         self.q.search_and_load("hang")
-        before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 480, y + 208 + 12)  # the results page's "hang" row
-        self.q.wait_log(re.compile(r"page info: Hang on www\.google\.com \| .*"), before)
+        self.open_side_page("hang", r"Hang on www\.google\.com")
         before = len(self.q.log())
         x, y, _, _ = self.q.page_box()
         self.rig.click(x + 40, y + 80 + 12)  # "Hang the page"
@@ -433,6 +441,68 @@ class Failures(BrowsingTest):
         self.assertLess(self.q.answer_time(), 2.0)
 
 
+class PopUps(BrowsingTest):
+    def shown_document(self, title):
+        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_DOCUMENT_WEB and a.name == title
+                           and rigmod.has_state(a, pyatspi.STATE_SHOWING))
+
+    def wait_document(self, title):
+        return wait_for(lambda: self.shown_document(title), self.REACTION + 10, what="the page %r shown" % title)
+
+    def click_in(self, document, x, y):
+        left, top, _, _ = rigmod.extents(document.parent)
+        self.rig.click(left + x, top + y)
+
+    def has_text(self, document, text):
+        for a in rigmod.descendants(document):
+            try:
+                if text in a.queryText().getText(0, -1):
+                    return True
+            except Exception:
+                continue
+        return False
+
+    def open_sign_in_page(self):
+        self.q.search_and_load("signin")
+        self.open_side_page("signin", r"Sign in on www\.google\.com")
+        return self.wait_document("Sign in on www.google.com")
+
+    def test_a_sign_in_pop_up_keeps_its_opener_and_its_close_brings_the_page_back(self):
+        page = self.open_sign_in_page()
+        windows = self.q.top_windows()
+        area = rigmod.extents(page.parent)
+        self.click_in(page, 40, 80 + 12)  # "Sign in"
+        popup = self.wait_document("Sign-in window on example.org")
+        wait_for(lambda: self.has_text(popup, "Has its opener"), self.REACTION, what="the pop-up's opener")
+        self.assertEqual(rigmod.extents(popup.parent), area, "the pop-up in the page area")
+        self.assertEqual(self.q.top_windows(), windows, "no other window")
+        before = len(self.q.log())
+        self.click_in(popup, 40, 80 + 12)  # "Done": tells the opener and closes
+        self.q.wait_log(page_url_line(0, "https://www.google.com/signin.html#signed-in=yes"), before)
+        self.wait_document("Sign in on www.google.com")
+        wait_for(lambda: self.shown_document("Sign-in window on example.org") is None, self.REACTION,
+                 what="the pop-up gone")
+        # What the pop-up shows was never the tab's page.
+        self.assertEqual([l for l in self.q.log() if "Sign-in window" in l or "popup.html" in l], [])
+
+    def test_a_form_posted_to_a_new_window_keeps_its_body_and_back_or_a_search_leaves_it(self):
+        for leave in ("alt+Left", "search"):
+            with self.subTest(leave=leave):
+                page = self.open_sign_in_page()
+                self.click_in(page, 40, 112 + 12)  # "Post to a new window"
+                self.wait_document("Posted field=kept")
+                before = len(self.q.log())
+                if leave == "search":
+                    self.q.search("after the post")
+                    self.q.wait_log(results_info("after the post", ENGINE_HOSTS[0]), before)
+                    self.wait_document("after the post - results on www.google.com")
+                else:
+                    self.key(leave)
+                    self.wait_document("Sign in on www.google.com")
+                wait_for(lambda: self.shown_document("Posted field=kept") is None, self.REACTION,
+                         what="the posted page gone")
+
+
 FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")
 
 
@@ -442,10 +512,7 @@ class FullScreen(BrowsingTest):
 
     def test_a_pages_full_screen_hides_the_windows_rows_until_escape_or_the_pages_exit(self):
         self.q.search_and_load("full")
-        before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 480, y + 112 + 12)  # the results page's "fullscreen" row
-        self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before)
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
         window = self.q.page_box()
         for leave in ("Escape", "the page's exit"):
             with self.subTest(leave=leave):

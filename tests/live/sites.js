@@ -9,7 +9,8 @@
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
 //   /article.html, /frame.html, /flood.html, /reload.html, /find.html, /fullscreen.html,
-//                       /permission.html, /hang.html   as in sites/
+//                       /permission.html, /hang.html, /signin.html, /popup.html   as in sites/
+//   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
@@ -182,6 +183,15 @@ async function startSites(folder, refused = [], options = {}) {
       options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
       res.writeHead(204, { 'Cache-Control': 'no-store' });
       res.end();
+      return;
+    }
+    if (address.pathname === '/posted') {
+      let posted = '';
+      req.on('data', (chunk) => { posted += chunk; });
+      req.on('end', () => {
+        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+        res.end(`<!doctype html><title>Posted ${escapeHtml(posted || 'nothing')}</title><p>${escapeHtml(posted)}</p>`);
+      });
       return;
     }
     if (address.pathname === '/download') {
