@@ -246,7 +246,10 @@ class Find(BrowsingTest):
                 self.expect("No matches", None, 0)
                 self.key("Escape")
                 wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
-                self.q.wait_focus("page", self.REACTION)
+                # Keys go on to the page.
+                before = len(self.q.log())
+                self.rig.type("z")
+                self.q.wait_log(page_url_line(0, FIND_PAGE + "#key=z"), before, self.REACTION)
 
     def test_the_find_bar_is_a_place_in_the_tab_order(self):
         self.open_long_page()
