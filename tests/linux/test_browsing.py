@@ -246,10 +246,17 @@ class Find(BrowsingTest):
                 self.expect("No matches", None, 0)
                 self.key("Escape")
                 wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
-                # Keys go on to the page.
+                # Keys go on to the page: typed until the page has one (a key
+                # typed while the engine moves its focus may be lost to it).
                 before = len(self.q.log())
-                self.rig.type("z")
-                self.q.wait_log(page_url_line(0, FIND_PAGE + "#key=z"), before, self.REACTION)
+                reached = page_url_line(0, FIND_PAGE + "#key=z")
+
+                def page_has_key():
+                    if reached in self.q.log()[before:]:
+                        return True
+                    self.rig.type("z")
+                    return False
+                wait_for(page_has_key, self.REACTION, interval=1, what="a key typed to reach the page")
 
     def test_the_find_bar_is_a_place_in_the_tab_order(self):
         self.open_long_page()
