@@ -9,14 +9,18 @@
 #include "app/program.h"
 
 struct gtkWebHost;
+struct gtkFindBar;
 
 extern std::string dataDir;
 extern GtkWidget* mainWindow;    // the toplevel; null until created
 extern GtkWidget* contentBox;    // everything below the menu bar, as the Windows client area
 extern GtkWidget* searchEntry;
 extern GtkWidget* searchButton;
-extern GtkWidget* tabStrip;      // a notebook of four empty pages: only its tabs show
+extern GtkWidget* tabStrip;
+extern GtkWidget* menuBar;
+extern GtkWidget* searchRow;     // the label, the search box and the button      // a notebook of four empty pages: only its tabs show
 extern gtkWebHost* browser;      // the one web view host, null until embedding has succeeded
+extern gtkFindBar* findBar;      // below the page, with the browser
 
 // The main window with its menu bar, search row and tab strip, shown (window_gtk).
 void createMainWindow();
@@ -29,6 +33,9 @@ void showDataFolderMessage(const std::string& why);
 gboolean onMainWindowKey(GtkWidget* window, GdkEventKey* event, gpointer);
 // Tab and Shift+Tab, as the window's move-focus: the program's focus order (keys_gtk).
 gboolean onMoveFocus(GtkWindow* window, GtkDirectionType direction, gpointer);
+// The mouse's back and forward buttons, and Ctrl+wheel, over the page (keys_gtk).
+gboolean onPageButton(GtkWidget* view, GdkEventButton* event, gpointer);
+gboolean onPageScroll(GtkWidget* view, GdkEventScroll* event, gpointer);
 // The engine's own walk out of the page, stopped for move-focus to do it (keys_gtk).
 gboolean onWindowFocus(GtkWidget* window, GtkDirectionType direction, gpointer);
 // The page area that the last layout left (pageTop, clientWidth and
@@ -39,6 +46,9 @@ void rememberPageArea();
 void doSearch();
 void showTab();
 void updateTitle(bool loading);
+
+// A page's full screen: the window's own rows hide while it lasts (fullscreen_gtk).
+void followFullScreen(GtkWidget* view);
 
 // Putting the browser into the page area (embed_gtk): the sites' data in
 // `dataFolder`, in memory only when it is empty, their cache in `cacheFolder`.

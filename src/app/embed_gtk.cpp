@@ -5,11 +5,14 @@
 #include "app/app_gtk.h"
 #include "app/layout.h"
 #include "browser/page_script.h"
+#include "browser/downloads_gtk.h"
+#include "browser/findbar_gtk.h"
 #include "browser/web_message.h"
 #include "browser/webhost_gtk.h"
 #include "shell/clock.h"
 
 gtkWebHost* browser = nullptr;
+gtkFindBar* findBar = nullptr;
 
 namespace {
 
@@ -20,6 +23,11 @@ void onNavigationCompleted() {
 }
 
 bool viewPlaced = false;
+
+// The find bar closed: the reader goes on in the page.
+void onFindBarClosed() {
+    if (browser) gtk_widget_grab_focus(GTK_WIDGET(browser->view));
+}
 
 void onViewAllocated(GtkWidget*, GdkRectangle* area, gpointer) {
     if (area->width > 1 || area->height > 1) viewPlaced = true;
@@ -37,6 +45,9 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     const auto start = std::chrono::steady_clock::now();
     GtkWidget* view = GTK_WIDGET(host->view);
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onPageButton), nullptr);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(onPageScroll), nullptr);
+    followFullScreen(view);
     gtk_box_pack_start(GTK_BOX(contentBox), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
     while (!viewPlaced && !windowClosed) g_main_context_iteration(nullptr, TRUE);
@@ -46,6 +57,12 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     }
     logEmbedReady(since(start));
     browser = host;
+    findBar = newFindBar(host->view, onFindBarClosed);
+    gtk_box_pack_start(GTK_BOX(contentBox), findBar->row, FALSE, FALSE, 0);
+    // Under the tab strip, above the page.
+    gtkDownloadBar* downloads = newDownloadBar(webkit_web_view_get_context(host->view));
+    gtk_box_pack_start(GTK_BOX(contentBox), downloads->row, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(contentBox), downloads->row, 2);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;
     const bool have = host->bounds(contentBox, left, top, right, bottom);

@@ -11,9 +11,10 @@ focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser) {
     return remembered;
 }
 
-focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser) {
-    static constexpr focusPlace order[] = {focusPlace::edit, focusPlace::button, focusPlace::tabs, focusPlace::page};
-    const int count = haveBrowser ? 4 : 3;
+focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser, bool haveFindBar) {
+    static constexpr focusPlace order[] = {focusPlace::edit, focusPlace::button, focusPlace::tabs, focusPlace::page,
+                                           focusPlace::find};
+    const int count = !haveBrowser ? 3 : haveFindBar ? 5 : 4;
     int at = -1;
     for (int i = 0; i < count; ++i)
         if (order[i] == from) at = i;

@@ -8,7 +8,7 @@
 
 // The places in the main window that can hold the keyboard focus; `none`
 // stands for anything else (the main window itself, or no window of ours).
-enum class focusPlace { none, edit, button, tabs, page };
+enum class focusPlace { none, edit, button, tabs, page, find };
 
 // The place to remember when the main window is deactivated: the control that
 // holds the focus (`holder`, where the page stands for any window of the
@@ -23,7 +23,8 @@ focusPlace focusAtDeactivation(focusPlace holder, bool pageFocused);
 focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser);
 
 // The focus order of the window, for Tab (`forward`) and Shift+Tab: the edit
-// box, the Search button, the tab strip, the page, and around again. Without a
-// live browser the page is left out. From nowhere, Tab starts at the edit box
+// box, the Search button, the tab strip, the page, the find bar below it while
+// it is open (`haveFindBar`), and around again. Without a live browser the
+// page and its find bar are left out. From nowhere, Tab starts at the edit box
 // and Shift+Tab at the last place.
-focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser);
+focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser, bool haveFindBar = false);

@@ -12,6 +12,7 @@
 #include "app/focus.h"
 #include "app/key_reading.h"
 #include "app/keys.h"
+#include "browser/findbar_gtk.h"
 #include "browser/webhost_gtk.h"
 #include "search/engines.h"
 
@@ -56,6 +57,18 @@ keyName namedKey(guint value) {
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down: return keyName::pageDown;
     case GDK_KEY_F6: return keyName::f6;
+    case GDK_KEY_F3: return keyName::f3;
+    case GDK_KEY_F5: return keyName::f5;
+    case GDK_KEY_Escape: return keyName::escape;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return keyName::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return keyName::right;
+    case GDK_KEY_plus:
+    case GDK_KEY_KP_Add: return keyName::plus;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract: return keyName::minus;
+    case GDK_KEY_equal: return keyName::equal;
     default: return keyName::other;
     }
 }
@@ -103,6 +116,7 @@ focusPlace focusedPlace() {
     if (focus == searchEntry) return focusPlace::edit;
     if (focus == searchButton) return focusPlace::button;
     if (focus == tabStrip) return focusPlace::tabs;
+    if (findBar && focus == findBar->entry) return focusPlace::find;
     return focusInPage() ? focusPlace::page : focusPlace::none;
 }
 
@@ -113,11 +127,35 @@ guint32 movedForTabTime = 0;
 
 // Going forward the page is entered on its first element, going back on its last.
 void moveFocusFrom(focusPlace from, bool forward) {
-    switch (focusAfter(from, forward, browser != nullptr)) {
+    switch (focusAfter(from, forward, browser != nullptr, findBar && findBar->isOpen())) {
     case focusPlace::button: gtk_widget_grab_focus(searchButton); break;
+    case focusPlace::find: gtk_widget_grab_focus(findBar->entry); break;
     case focusPlace::tabs: gtk_widget_grab_focus(tabStrip); break;
     case focusPlace::page: browser->focusPage(forward); break;
     default: focusSearchBox(); break;
+    }
+}
+
+// The browser's commands, from a key or the mouse; false when there is no
+// browser to carry one out.
+bool runBrowserCommand(keyCommand command) {
+    if (!browser) return false;
+    switch (command) {
+    case keyCommand::goBack: browser->goBack(); return true;
+    case keyCommand::goForward: browser->goForward(); return true;
+    case keyCommand::reload:
+        browser->reload();
+        updateTitle(true);
+        return true;
+    case keyCommand::stopLoading: return browser->stop();
+    case keyCommand::zoomIn:
+    case keyCommand::zoomOut:
+    case keyCommand::zoomReset: browser->setZoom(zoomAfter(command, browser->zoom())); return true;
+    case keyCommand::find: findBar->open(); return true;
+    case keyCommand::findNext: findBar->step(true); return true;
+    case keyCommand::findPrevious: findBar->step(false); return true;
+    case keyCommand::print: browser->print(GTK_WINDOW(mainWindow)); return true;
+    default: return false;
     }
 }
 
@@ -128,9 +166,11 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     const keyPress key = keyPressOf(*event);
     const bool inPage = focusInPage();
     if (key.name == keyName::tab && inPage) lastPageTabTime = event->time;
-    const keyAction action = actionForKey(key, inPage, engineCount);
+    // Escape in the find bar closes it, whatever loads.
+    const bool loading = browser && browser->loading() && focusedPlace() != focusPlace::find;
+    const keyAction action = actionForKey(key, inPage, engineCount, loading);
+    if (isBrowserCommand(action.command)) return runBrowserCommand(action.command);
     switch (action.command) {
-    case keyCommand::none:
     case keyCommand::focusNext:
     case keyCommand::focusPrevious: return FALSE;
     case keyCommand::focusSearch: focusSearchBox(); return TRUE;
@@ -141,8 +181,27 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
         if (index != currentTab) gtk_notebook_set_current_page(GTK_NOTEBOOK(tabStrip), index);
         return TRUE;
     }
+    default: return FALSE;
     }
+}
+
+// The mouse's back and forward buttons over the page (X buttons 8 and 9).
+gboolean onPageButton(GtkWidget*, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (event->button == 8) return runBrowserCommand(keyCommand::goBack);
+    if (event->button == 9) return runBrowserCommand(keyCommand::goForward);
     return FALSE;
+}
+
+// Ctrl+wheel over the page zooms it, one step a notch; the wheel alone scrolls.
+gboolean onPageScroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+    if ((event->state & GDK_MODIFIER_MASK & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) dy = -1;
+    else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
+    if (dy == 0) return TRUE;
+    return runBrowserCommand(dy < 0 ? keyCommand::zoomIn : keyCommand::zoomOut);
 }
 
 // Tab and Shift+Tab from our controls, and from the page when the key was

@@ -52,8 +52,10 @@ void moveFocus(focusPlace from, bool forward) {
 // is not the program's.
 bool runKey(WPARAM virtualKey, focusPlace from) {
     const keyAction action = actionForKey(keyPressOf(virtualKey), from == focusPlace::page, engineCount);
+    // The runtime has the browser's keys of its own (history, reload, zoom,
+    // find, print): they stay with the page.
+    if (action.command == keyCommand::none || isBrowserCommand(action.command)) return false;
     switch (action.command) {
-    case keyCommand::none: return false;
     case keyCommand::focusNext:
     case keyCommand::focusPrevious: moveFocus(from, action.command == keyCommand::focusNext); break;
     case keyCommand::focusSearch:
@@ -69,6 +71,7 @@ bool runKey(WPARAM virtualKey, focusPlace from) {
         selectEngine(index);
         break;
     }
+    default: break;
     }
     return true;
 }

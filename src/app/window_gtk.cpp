@@ -14,6 +14,8 @@ GtkWidget* contentBox = nullptr;
 GtkWidget* searchEntry = nullptr;
 GtkWidget* searchButton = nullptr;
 GtkWidget* tabStrip = nullptr;
+GtkWidget* menuBar = nullptr;
+GtkWidget* searchRow = nullptr;
 
 namespace {
 
@@ -165,9 +167,11 @@ void createMainWindow() {
     g_signal_connect(mainWindow, "focus", G_CALLBACK(onWindowFocus), nullptr);
 
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(outer), buildMenu(), FALSE, FALSE, 0);
+    menuBar = buildMenu();
+    gtk_box_pack_start(GTK_BOX(outer), menuBar, FALSE, FALSE, 0);
     contentBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(contentBox), buildSearchRow(), FALSE, FALSE, 0);
+    searchRow = buildSearchRow();
+    gtk_box_pack_start(GTK_BOX(contentBox), searchRow, FALSE, FALSE, 0);
     tabStrip = buildTabStrip();
     gtk_box_pack_start(GTK_BOX(contentBox), tabStrip, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer), contentBox, TRUE, TRUE, 0);

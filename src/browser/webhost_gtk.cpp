@@ -2,6 +2,11 @@
 // program's portable decisions (browser/web_message, browser/browser_failure).
 #include "browser/webhost_gtk.h"
 
+#include <utility>
+
+#include "browser/permissions_gtk.h"
+#include "browser/popup_gtk.h"
+#include "browser/stopped_page.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
 #include "shell/unicode.h"
@@ -91,11 +96,13 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         // load; the engine has just asked about the new one.
         const bool user = host.programLoad || host.decidedByGesture;
         const std::u16string target = host.programLoad || host.decidedURI.empty() ? units : utf8ToUtf16(host.decidedURI);
+        const navigationKind kind = host.decidedKind;
         host.programLoad = false;
         host.decidedURI.clear();
         host.decidedByGesture = false;
+        host.decidedKind = navigationKind::unknown;
         host.documentURI.clear();
-        host.onNavigationStarting(target.c_str(), user, false, navigationKind::unknown);
+        host.onNavigationStarting(target.c_str(), user, false, kind);
         break;
     }
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true, navigationKind::unknown); break;
@@ -130,12 +137,29 @@ void openInPageArea(gtkWebHost& host, WebKitNavigationAction* action) {
     if (uri && opensInPageArea(units.c_str())) host.navigate(uri);
 }
 
+navigationKind kindOf(WebKitNavigationAction* action) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return navigationKind::reload;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return navigationKind::backOrForward;
+    default: return navigationKind::ordinary;
+    }
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A form posted to a new window gets one (create), which keeps its
+        // body; a link opens in the page area.
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+        if (method && g_ascii_strcasecmp(method, "POST") == 0) {
+            host.postToNewWindow = true;
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
         webkit_policy_decision_ignore(decision);
         openInPageArea(host, action);
         return TRUE;
@@ -147,23 +171,46 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     host.decidedURI = uri ? uri : "";
     host.decidedByGesture = webkit_navigation_action_is_user_gesture(action);
+    host.decidedKind = kindOf(action);
     return FALSE;
 }
 
-// window.open and the like: no new view, ever.
+// window.open and a form posted to a new window: a pop-up in the page's
+// place, keeping its opener, for a web address; nothing for anything else.
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    openInPageArea(*static_cast<gtkWebHost*>(data), action);
-    return nullptr;
+    auto& host = *static_cast<gtkWebHost*>(data);
+    const bool posted = std::exchange(host.postToNewWindow, false);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::u16string units = utf8ToUtf16(uri ? uri : "");
+    // An empty address is a window the page writes itself (about:blank).
+    if (uri && *uri && !opensInPageArea(units.c_str()) && std::string_view(uri) != "about:blank") return nullptr;
+    return GTK_WIDGET(openPopup(host, uri ? uri : "", posted));
+}
+
+// The shared decision on a failed renderer: the page is loaded again, or,
+// past the limit of failures, the program's own page takes its place (the
+// engine shows none). A hung web process is ended first: a new one loads.
+void answerRendererFailure(gtkWebHost& host, int kind) {
+    const failureResponse response = respondToProcessFailure(kind, monotonicNow(), host.pageFailures);
+    if (response != failureResponse::reload && response != failureResponse::leaveErrorPage) return;
+    if (kind == renderProcessUnresponsive) webkit_web_view_terminate_web_process(host.view);
+    if (response == failureResponse::reload) host.reload();
+    else host.showStoppedPage();
 }
 
 // The web process ended: the page is gone, as when the Windows runtime's
-// renderer exits, and is loaded again within the same limit. Ending it
-// ourselves needs nothing.
+// renderer exits. Ending it ourselves needs nothing.
 void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto& host = *static_cast<gtkWebHost*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    if (respondToProcessFailure(renderProcessExited, monotonicNow(), host.pageFailures) == failureResponse::reload)
-        host.reload();
+    answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessExited);
+}
+
+// The web process stopped answering, as the Windows runtime's renderer does
+// when a page hangs it.
+void onResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_get_is_web_process_responsive(view))
+        answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessUnresponsive);
 }
 
 // The sites' data (cookies in an SQLite file among it) in the data folder,
@@ -204,6 +251,7 @@ WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageSc
 }  // namespace
 
 void gtkWebHost::navigate(const std::string& url) {
+    closePopup(*this);
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_load_uri(view, url.c_str());
@@ -213,6 +261,50 @@ void gtkWebHost::reload() {
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_reload(view);
+}
+
+void gtkWebHost::showStoppedPage() {
+    const std::string address = viewURI(view);
+    programLoad = true;
+    errorPageDue = false;
+    webkit_web_view_load_alternate_html(view, stoppedPageHtml(address).c_str(), address.c_str(), nullptr);
+}
+
+// In a pop-up, Back with nothing behind it closes the pop-up.
+void gtkWebHost::goBack() {
+    if (popup) {
+        if (webkit_web_view_can_go_back(popup)) webkit_web_view_go_back(popup);
+        else closePopup(*this);
+        return;
+    }
+    if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+}
+
+void gtkWebHost::goForward() {
+    if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+}
+
+bool gtkWebHost::stop() {
+    if (!loading()) return false;
+    webkit_web_view_stop_loading(view);
+    return true;
+}
+
+bool gtkWebHost::loading() const { return webkit_web_view_is_loading(view); }
+
+double gtkWebHost::zoom() const { return webkit_web_view_get_zoom_level(view); }
+
+// The view keeps its level across loads, for the rest of the run.
+void gtkWebHost::setZoom(double level) { webkit_web_view_set_zoom_level(view, level); }
+
+// The dialog is modal; the printing itself goes on after it, and the
+// operation lives until it has finished.
+void gtkWebHost::print(GtkWindow* parent) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+        g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
+    else
+        g_object_unref(operation);
 }
 
 // The engine gives a view that Tab enters the focus, but none of the page's
@@ -270,6 +362,8 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cach
     g_signal_connect(host->view, "decide-policy", G_CALLBACK(onDecidePolicy), host);
     g_signal_connect(host->view, "create", G_CALLBACK(onCreate), host);
     g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
+    g_signal_connect(host->view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), host);
+    askForPermissions(host->view);
     return host;
 }
 

@@ -34,16 +34,36 @@ struct gtkWebHost {
     // and whether a user's gesture (a click, a key) started it.
     std::string decidedURI;
     bool decidedByGesture = false;
+    // How that navigation came about: a reload, a step through history.
+    navigationKind decidedKind = navigationKind::unknown;
     // A load failed: the engine's error page that follows is part of that
     // failure, as on Windows, and is neither a navigation nor a completion.
     bool errorPageDue = false;
     bool onErrorPage = false;
+    // A window the page opened, shown in the page's place (browser/popup_gtk.h).
+    WebKitWebView* popup = nullptr;
+    std::string popupAddress;  // what the page asked it to load
+    bool popupPosted = false;  // a form posted to it
+    // The engine was told to open a new window for a posted form.
+    bool postToNewWindow = false;
     // The address of the present document, as its load committed or the page
     // last changed it without a load (history.pushState, a fragment).
     std::string documentURI;
 
     void navigate(const std::string& url);
     void reload();
+    // The program's own page in place of one whose renderer kept failing.
+    void showStoppedPage();
+    // The user's steps through the page's history; nothing without one.
+    void goBack();
+    void goForward();
+    // Stops the page's load; false when nothing was loading.
+    bool stop();
+    bool loading() const;
+    double zoom() const;
+    void setZoom(double level);
+    // The desktop's print dialog for the page, owned by `parent`.
+    void print(GtkWindow* parent);
     // Puts the keyboard focus into the page, on its first element (`first`)
     // or its last, as Tab and Shift+Tab enter it.
     void focusPage(bool first);

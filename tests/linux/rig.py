@@ -215,8 +215,11 @@ class Rig:
         """A fresh home with its own XDG folders: nothing carries over between programs."""
         self.homes += 1
         home = os.path.join(self.folder, "home-%d" % self.homes)
-        for sub in ("state", "cache", "data", "config"):
+        for sub in ("state", "cache", "data", "config", "Downloads"):
             os.makedirs(os.path.join(home, sub))
+        # A desktop's download folder, as xdg-user-dirs names it.
+        with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         return home
 
     def environment(self, home):

@@ -8,14 +8,19 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html   as in sites/
+//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html, /framelast.html,
+//                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html   as in sites/
+//   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
+//   /download           a file to save, notes.txt (Content-Disposition: attachment)
 //   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): 204
 // A query that contains "slowly" is answered after slowDelay, so a test can
-// watch the page while it loads.
+// watch the page while it loads; one that contains "stalled" after
+// stalledDelay, far longer than any test waits, so that a load a test sees end
+// was ended by the browser.
 // With the option `beacon`, the home and result pages request /loaded from
 // their window's load event, that is once the page and its frame have loaded,
 // with the page's clock (Date.now()) at that moment: a benchmark can then time
@@ -57,6 +62,9 @@ const testHosts = [
   'arxiv.org.evil.example', 'arxiv.organic.example',
 ];
 const slowDelay = 2000;
+// What /download sends, as a file to save (notes.txt).
+const downloadBody = 'Notes from the test sites.\n';
+const stalledDelay = 120000;
 
 // The pages that report their load event when asked to, by the name they report.
 const beaconPages = { 'home.html': 'home', 'results.html': 'results' };
@@ -184,6 +192,21 @@ async function startSites(folder, refused = [], options = {}) {
       res.end();
       return;
     }
+    if (address.pathname === '/posted') {
+      let posted = '';
+      req.on('data', (chunk) => { posted += chunk; });
+      req.on('end', () => {
+        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+        res.end(`<!doctype html><title>Posted ${escapeHtml(posted || 'nothing')}</title><p>${escapeHtml(posted)}</p>`);
+      });
+      return;
+    }
+    if (address.pathname === '/download') {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store',
+        'Content-Disposition': 'attachment; filename="notes.txt"' });
+      res.end(downloadBody);
+      return;
+    }
     const body = pageFor(host, address, options);
     if (body === null) {
       res.writeHead(404, { 'Content-Type': 'text/html; charset=utf-8' });
@@ -200,7 +223,10 @@ async function startSites(folder, refused = [], options = {}) {
       res.end(body);
     };
     if (req.url.includes('slowly')) setTimeout(answer, slowDelay);
-    else answer();
+    else if (req.url.includes('stalled')) {
+      const timer = setTimeout(answer, stalledDelay);
+      res.on('close', () => clearTimeout(timer));
+    } else answer();
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -1,12 +1,13 @@
 // Where the focus is remembered at deactivation and where it goes back on activation.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 
 #include "app/focus.h"
 
 static std::ostream& operator<<(std::ostream& os, focusPlace place) {
-    const char* names[] = {"none", "edit", "button", "tabs", "page"};
+    const char* names[] = {"none", "edit", "button", "tabs", "page", "find"};
     return os << names[static_cast<int>(place)];
 }
 
@@ -58,14 +59,22 @@ TEST(FocusTest, ActivationGoesBackWhereTheFocusWasAndToTheEditBoxWhenUnknown) {
             << "remembered " << r.remembered << ", browser " << r.haveBrowser;
 }
 
+struct tabRow {
+    focusPlace from;
+    bool forward;
+    bool haveBrowser;
+    focusPlace to;
+};
+
+void expectOrder(const std::initializer_list<tabRow>& table, bool haveFindBar) {
+    for (const tabRow& r : table)
+        EXPECT_EQ(focusAfter(r.from, r.forward, r.haveBrowser, haveFindBar), r.to)
+            << "from " << r.from << (r.forward ? " forward" : " backward") << ", browser " << r.haveBrowser
+            << ", find bar " << haveFindBar;
+}
+
 TEST(FocusTest, TabGoesRoundTheWindowAndLeavesOutAMissingPage) {
-    struct row {
-        focusPlace from;
-        bool forward;
-        bool haveBrowser;
-        focusPlace to;
-    };
-    const row table[] = {
+    expectOrder({
         {edit, true, true, button},
         {button, true, true, tabs},
         {tabs, true, true, page},
@@ -81,10 +90,16 @@ TEST(FocusTest, TabGoesRoundTheWindowAndLeavesOutAMissingPage) {
         {none, true, true, edit},
         {none, false, true, page},
         {none, false, false, tabs},
-    };
-    for (const row& r : table)
-        EXPECT_EQ(focusAfter(r.from, r.forward, r.haveBrowser), r.to)
-            << "from " << r.from << (r.forward ? " forward" : " backward") << ", browser " << r.haveBrowser;
+    }, false);
+}
+
+TEST(FocusTest, AnOpenFindBarComesAfterThePage) {
+    expectOrder({
+        {page, true, true, find},   {find, true, true, edit},   // after the page, then around
+        {edit, false, true, find},  {find, false, true, page},  // Shift+Tab the other way
+        {none, false, true, find},  {none, true, true, edit},
+        {tabs, true, false, edit},  {find, true, false, edit},  // no browser: no find bar either
+    }, true);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "app/keys.h"
 
 static std::ostream& operator<<(std::ostream& os, keyCommand command) {
-    const char* names[] = {"none",           "focusNext",    "focusPrevious", "nextEngine",
-                           "previousEngine", "selectEngine", "focusSearch"};
+    const char* names[] = {"none",      "focusNext",   "focusPrevious", "nextEngine", "previousEngine",
+                           "selectEngine", "focusSearch", "goBack",     "goForward",  "reload",
+                           "stopLoading",  "zoomIn",      "zoomOut",    "zoomReset",  "find",
+                           "findNext",     "findPrevious", "print"};
     return os << names[static_cast<int>(command)];
 }
 
@@ -46,7 +48,8 @@ TEST(KeysTest, EachKeyWithExactlyItsModifiers) {
         {"Ctrl+1", press(keyName::digit, '1', ctrl), selectEngine, selectEngine, 0},
         {"Ctrl+4", press(keyName::digit, '4', ctrl), selectEngine, selectEngine, 3},
         {"Ctrl+5", press(keyName::digit, '5', ctrl), none, none},  // no fifth engine
-        {"Ctrl+0", press(keyName::digit, '0', ctrl), none, none},  // the page's zoom reset
+        {"Ctrl+0", press(keyName::digit, '0', ctrl), zoomReset, zoomReset},
+        {"Alt+0", press(keyName::digit, '0', alt), none, none},
         {"Alt+1", press(keyName::digit, '1', alt), none, none},
         {"Ctrl+L", press(keyName::letter, 'L', ctrl), focusSearch, focusSearch},
         {"Ctrl+E", press(keyName::letter, 'E', ctrl), focusSearch, focusSearch},
@@ -62,6 +65,33 @@ TEST(KeysTest, EachKeyWithExactlyItsModifiers) {
         {"Ctrl+A", press(keyName::letter, 'A', ctrl), none, none},  // the edit box's own
         {"Ctrl+C", press(keyName::letter, 'C', ctrl), none, none},
         {"Enter and others", press(keyName::other, 0, ctrl), none, none},
+        // The browser's keys, from the window's controls and from the page alike.
+        {"Alt+Left", press(keyName::left, 0, alt), goBack, goBack},
+        {"Alt+Right", press(keyName::right, 0, alt), goForward, goForward},
+        {"Left", press(keyName::left, 0, plain), none, none},  // the caret's
+        {"Ctrl+Left", press(keyName::left, 0, ctrl), none, none},  // a word back
+        {"Alt+Shift+Left", press(keyName::left, 0, alt | shift), none, none},
+        {"F5", press(keyName::f5, 0, plain), reload, reload},
+        {"Ctrl+F5", press(keyName::f5, 0, ctrl), reload, reload},
+        {"Shift+F5", press(keyName::f5, 0, shift), none, none},
+        {"Ctrl+R", press(keyName::letter, 'R', ctrl), reload, reload},
+        {"Ctrl+Shift+R", press(keyName::letter, 'R', ctrl | shift), reload, reload},
+        {"AltGr+R (Ctrl+Alt)", press(keyName::letter, 'R', ctrl | alt), none, none},
+        {"Ctrl+plus", press(keyName::plus, 0, ctrl), zoomIn, zoomIn},
+        {"Ctrl+equal", press(keyName::equal, 0, ctrl), zoomIn, zoomIn},
+        {"Ctrl+Shift+equal", press(keyName::equal, 0, ctrl | shift), zoomIn, zoomIn},
+        {"plus", press(keyName::plus, 0, plain), none, none},  // a character
+        {"AltGr+plus (Ctrl+Alt)", press(keyName::plus, 0, ctrl | alt), none, none},
+        {"Ctrl+minus", press(keyName::minus, 0, ctrl), zoomOut, zoomOut},
+        {"Ctrl+Shift+minus", press(keyName::minus, 0, ctrl | shift), none, none},
+        {"Ctrl+F", press(keyName::letter, 'F', ctrl), find, find},
+        {"Ctrl+Shift+F", press(keyName::letter, 'F', ctrl | shift), none, none},
+        {"F3", press(keyName::f3, 0, plain), findNext, findNext},
+        {"Shift+F3", press(keyName::f3, 0, shift), findPrevious, findPrevious},
+        {"Ctrl+F3", press(keyName::f3, 0, ctrl), none, none},
+        {"Ctrl+P", press(keyName::letter, 'P', ctrl), print, print},
+        {"Alt+P", press(keyName::letter, 'P', alt), none, none},
+        {"Escape, nothing loading", press(keyName::escape, 0, plain), none, none},
     };
     for (const row& r : table) {
         const keyAction window = actionForKey(r.key, false, engines);
@@ -73,6 +103,40 @@ TEST(KeysTest, EachKeyWithExactlyItsModifiers) {
             EXPECT_EQ(page.engine, r.engine) << r.what;
         }
     }
+}
+
+TEST(KeysTest, EscapeStopsOnlyAPageThatLoads) {
+    const keyPress escape = press(keyName::escape, 0, plain);
+    for (bool inPage : {false, true}) {
+        EXPECT_EQ(actionForKey(escape, inPage, engines, true).command, stopLoading) << inPage;
+        EXPECT_EQ(actionForKey(escape, inPage, engines, false).command, none) << inPage;
+        EXPECT_EQ(actionForKey(press(keyName::escape, 0, shift), inPage, engines, true).command, none) << inPage;
+    }
+}
+
+// The commands an embedded browser may carry out by itself, and only those.
+TEST(KeysTest, BrowserCommandsAreTold) {
+    for (keyCommand c : {goBack, goForward, reload, stopLoading, zoomIn, zoomOut, zoomReset, find, findNext,
+                         findPrevious, print})
+        EXPECT_TRUE(isBrowserCommand(c)) << c;
+    for (keyCommand c : {none, focusNext, focusPrevious, nextEngine, previousEngine, selectEngine, focusSearch})
+        EXPECT_FALSE(isBrowserCommand(c)) << c;
+}
+
+TEST(KeysTest, ZoomGoesByTheBrowsersStepsWithinItsLimits) {
+    struct row {
+        keyCommand command;
+        double from;
+        double to;
+    };
+    const row table[] = {
+        {zoomIn, 1.0, 1.1},     {zoomIn, 1.1, 1.25},   {zoomIn, 4.0, 5.0},  {zoomIn, 5.0, 5.0},
+        {zoomIn, 9.0, 5.0},     {zoomIn, 1.05, 1.1},   {zoomIn, 1.0999, 1.25},  // a step read back rounded
+        {zoomOut, 1.0, 0.9},    {zoomOut, 0.9, 0.8},   {zoomOut, 0.33, 0.25},   {zoomOut, 0.25, 0.25},
+        {zoomOut, 0.1, 0.25},   {zoomOut, 1.05, 1.0},  {zoomOut, 0.9001, 0.8},
+        {zoomReset, 2.5, 1.0},  {zoomReset, 0.25, 1.0}, {reload, 1.5, 1.5},  {none, 0.7, 0.7},
+    };
+    for (const row& r : table) EXPECT_DOUBLE_EQ(zoomAfter(r.command, r.from), r.to) << r.command << " from " << r.from;
 }
 
 TEST(KeysTest, SwitchingWrapsAroundAndSelectsTheNumberedEngine) {

@@ -1,0 +1,552 @@
+"""The Linux program's page area as people expect a browser's to behave: back
+and forward, reload and stop, zoom, driven by real keys and mouse buttons
+against the HTTPS test sites (rig.py). Run it with tests/linux/run.sh."""
+
+import os
+import re
+import sys
+import unittest
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from quorvan import ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
+import rig as rigmod  # noqa: E402
+from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
+from test_linux import ProgramTest, show_tab_line  # noqa: E402
+
+
+def setUpModule():
+    BrowsingTest.rig = Rig().start()
+
+
+def tearDownModule():
+    if BrowsingTest.rig:
+        BrowsingTest.rig.stop()
+
+
+class BrowsingTest(ProgramTest):
+    rig = None
+    # A key acts at once: a short deadline keeps a run where keys do nothing short.
+    REACTION = 5
+
+    def key(self, *chords):
+        self.rig.key(*chords)
+
+    def page_click(self, button, modifiers=()):
+        """A mouse button over an empty spot of the page."""
+        x, y, width, height = self.q.page_box()
+        self.rig.click(x + width - 60, y + height // 2, button, modifiers)
+
+    def focus(self, place):
+        """The keyboard focus in the search box or, through it and Tab, in the
+        page (whose controls move as it zooms)."""
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        if place == "page":
+            for _ in range(3):
+                self.key("Tab")
+            self.q.wait_focus("page")
+
+    # The results page's second column (tests/live/sites/results.html): the
+    # fixture pages of these tests, by the top of their row.
+    SIDE_ROWS = {"long": 80, "fullscreen": 112, "permission": 144, "download": 176, "hang": 208, "signin": 240}
+
+    def click_side_row(self, row):
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 480, y + self.SIDE_ROWS[row] + 12)
+
+    def open_side_page(self, row, title):
+        """Clicks the results page's `row` and waits for the page titled `title` (a pattern)."""
+        before = len(self.q.log())
+        self.click_side_row(row)
+        self.q.wait_log(re.compile(r"page info: %s \| .*" % title), before)
+
+    def served(self, what):
+        return sum(1 for line in self.rig.proxy_log() if line.startswith("sites: GET " + what))
+
+
+GOOGLE = RESULTS_PREFIX[0]
+COUNTRY = "https://www.google.de/search?q=%s&page=2"
+
+
+class History(BrowsingTest):
+    def go(self, how, what):
+        if how == "key":
+            self.q.click_row("typed")  # the focus in the page, as a reader has it
+            self.q.wait_focus("page")
+            self.key(what)
+        else:
+            self.page_click(what)
+
+    def test_back_and_forward_by_keys_and_mouse_buttons_keep_the_page_gone_back_to(self):
+        own = GOOGLE + "history"
+        country = COUNTRY % "history"
+        cases = [  # (how back, how forward)
+            (("key", "alt+Left"), ("key", "alt+Right")),
+            (("button", 8), ("button", 9)),
+            (("key", "alt+KP_Left"), ("key", "alt+KP_Right")),
+        ]
+        for back, forward in cases:
+            with self.subTest(back=back, forward=forward):
+                self.q.search_and_load("history")
+                before = len(self.q.log())
+                self.q.click_row("country")
+                self.q.wait_log(page_url_line(0, country), before)
+                self.q.wait_log(results_info("history", "www.google.de"), before)
+                for step, address in ((back, own), (forward, country), (back, own)):
+                    before = len(self.q.log())
+                    self.go(*step)
+                    self.q.wait_log(page_url_line(0, address), before, self.REACTION + 10)
+                    self.q.wait_loaded()
+                # The tab comes back to the page the user went back to.
+                shown = self.switch_away_and_back(0, "history")
+                self.q.wait_log(show_tab_line(0, own), shown)
+                self.q.wait_log(results_info("history", "www.google.com"), shown)
+                self.assertEqual([l for l in self.q.log() if " not kept: " in l], [])
+
+
+class ReloadAndStop(BrowsingTest):
+    def test_f5_and_ctrl_r_reload_from_the_page_and_the_search_box(self):
+        self.q.search_and_load("reload me")
+        for key in ("F5", "ctrl+r", "ctrl+F5", "ctrl+shift+r"):
+            for place in ("page", "entry"):
+                with self.subTest(key=key, place=place):
+                    if place == "page":
+                        self.q.click_row("typed")
+                    else:
+                        self.q.click_accessible(self.q.entry)
+                    self.q.wait_focus(place)
+                    served = self.served("www.google.com /search?q=reload+me")
+                    before = len(self.q.log())
+                    self.key(key)
+                    wait_for(lambda: self.served("www.google.com /search?q=reload+me") > served, self.REACTION,
+                             what="the page asked for again")
+                    self.q.wait_log(results_info("reload me", ENGINE_HOSTS[0]), before)
+                    self.q.wait_loaded()
+
+    def test_escape_stops_a_loading_page_and_the_loading_note_leaves(self):
+        self.q.search_and_load("first")
+        before = len(self.q.log())
+        self.q.search("stalled")  # answered long after any deadline here
+        self.q.wait_title(lambda t: t.endswith("  -  loading Google..."), 10, what="the loading note")
+        self.key("Escape")
+        self.q.wait_title(lambda t: t == BASE_TITLE + "  |  stalled", self.REACTION + 5,
+                          what="the loading note to leave")
+        self.q.wait_log("navigation completed", before)
+        # Escape when nothing loads stays with the search box: its text is unchanged.
+        self.key("Escape")
+        self.assertEqual(self.q.entry_text(), "stalled")
+        self.assertFalse(self.q.log_matches(results_info("stalled", ENGINE_HOSTS[0]), before))
+
+
+VIEWPORT = re.compile(r"page info: .* \| viewport=([0-9]+)x([0-9]+)")
+
+
+class Zoom(BrowsingTest):
+    def viewport_after(self, before):
+        line = self.q.wait_log(VIEWPORT, before)
+        m = VIEWPORT.fullmatch(line)
+        return int(m.group(1)), int(m.group(2))
+
+    def test_zoom_by_keys_and_ctrl_wheel_shows_in_the_pages_width_and_is_kept(self):
+        before = self.q.search_and_load("zoom")
+        width, height = self.viewport_after(before)
+        cases = [  # (what the user does, zoom level after it)
+            (("key", "ctrl+plus"), 1.1),
+            (("key", "ctrl+equal"), 1.25),
+            (("key", "ctrl+minus"), 1.1),
+            (("key", "ctrl+0"), 1.0),
+            (("key", "ctrl+KP_Subtract"), 0.9),
+            (("key", "ctrl+KP_Add"), 1.0),
+            (("wheel", 4), 1.1),
+            (("wheel", 4), 1.25),
+            (("wheel", 5), 1.1),
+            (("key", "ctrl+0"), 1.0),
+        ]
+        for i, ((how, what), level) in enumerate(cases):
+            with self.subTest(step=i, how=what):
+                self.focus("page" if i % 3 else "entry")
+                if how == "key":
+                    self.key(what)
+                else:
+                    self.page_click(what, ("ctrl",))
+                # Every other case reloads, the rest search anew: the level holds across loads.
+                before = len(self.q.log())
+                if i % 2:
+                    self.key("F5")
+                else:
+                    self.q.search("zoom %d" % i)
+                seen = self.viewport_after(before)
+                self.assertAlmostEqual(seen[0], width / level, delta=1.5, msg=(seen, width, level))
+                self.assertAlmostEqual(seen[1], height / level, delta=1.5, msg=(seen, height, level))
+
+
+FIND_PAGE = GOOGLE.replace("/search?q=", "/find.html")
+COUNT = re.compile(r"[0-9]+ of [0-9]+|No matches")
+
+
+class Find(BrowsingTest):
+    def open_long_page(self):
+        self.q.search_and_load("find")
+        before = len(self.q.log())
+        self.click_side_row("long")
+        self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=1"), before)
+
+    def find_entry(self):
+        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and a.name == "Find in page")
+
+    def find_bar_shown(self):
+        entry = self.find_entry()
+        return entry is not None and rigmod.has_state(entry, pyatspi.STATE_SHOWING)
+
+    def count(self):
+        label = rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_LABEL and COUNT.fullmatch(a.name or "")
+                            and rigmod.has_state(a, pyatspi.STATE_SHOWING))
+        return label.name if label is not None else None
+
+    def expect(self, count, at, before):
+        last = [None]
+
+        def check():
+            last[0] = self.count()
+            return last[0] == count
+        try:
+            wait_for(check, self.REACTION, what="the count %r" % count)
+        except rigmod.Timeout as e:
+            raise rigmod.Timeout("%s; it is %r" % (e, last[0]))
+        if at is not None:
+            self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=%d" % at), before, self.REACTION)
+
+    def test_find_counts_steps_through_matches_and_gives_the_focus_back(self):
+        self.open_long_page()
+        for opened_from in ("page", "entry"):
+            with self.subTest(opened_from=opened_from):
+                self.focus(opened_from)
+                self.key("ctrl+f")
+                wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(),
+                                                                                    pyatspi.STATE_FOCUSED),
+                         self.REACTION, what="the find field's focus")
+                self.key("ctrl+a")
+                before = len(self.q.log())
+                self.rig.type("needle")
+                self.expect("1 of 5", None, before)
+                steps = [  # (key, count, the match scrolled into view)
+                    ("Return", "2 of 5", 2), ("Return", "3 of 5", 3), ("shift+Return", "2 of 5", 2),
+                    ("shift+Return", "1 of 5", 1), ("shift+Return", "5 of 5", 5), ("Return", "1 of 5", 1),
+                    ("F3", "2 of 5", 2), ("shift+F3", "1 of 5", 1),
+                ]
+                for key, count, at in steps:
+                    before = len(self.q.log())
+                    self.key(key)
+                    self.expect(count, at, before)
+                self.key("ctrl+a")
+                self.rig.type("haystack")
+                self.expect("No matches", None, 0)
+                self.key("Escape")
+                wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
+                # Keys go on to the page: typed until the page has one (a key
+                # typed while the engine moves its focus may be lost to it).
+                before = len(self.q.log())
+                reached = page_url_line(0, FIND_PAGE + "#key=z")
+
+                def page_has_key():
+                    if reached in self.q.log()[before:]:
+                        return True
+                    self.rig.type("z")
+                    return False
+                wait_for(page_has_key, self.REACTION, interval=1, what="a key typed to reach the page")
+
+    def test_the_find_bar_is_a_place_in_the_tab_order(self):
+        self.open_long_page()
+        self.focus("entry")
+        self.key("ctrl+f")
+        wait_for(self.find_bar_shown, self.REACTION, what="the find bar")
+        focused = lambda: rigmod.has_state(self.find_entry(), pyatspi.STATE_FOCUSED)  # noqa: E731
+        wait_for(focused, self.REACTION, what="the find field's focus")
+        self.key("Tab")
+        self.q.wait_focus("entry", self.REACTION)  # after the find bar, around again
+        self.key("shift+Tab")
+        wait_for(focused, self.REACTION, what="the find field's focus again")
+        self.key("shift+Tab")
+        self.q.wait_focus("page", self.REACTION)
+
+
+class Print(BrowsingTest):
+    def dialogs(self):
+        return [a for a in self.q.app if a is not None and rigmod.role(a) == pyatspi.ROLE_DIALOG
+                and rigmod.has_state(a, pyatspi.STATE_SHOWING)]
+
+    def test_ctrl_p_opens_the_desktops_print_dialog_and_escape_cancels_it(self):
+        self.q.search_and_load("print")
+        for place in ("page", "entry"):
+            with self.subTest(place=place):
+                self.focus(place)
+                self.key("ctrl+p")
+                dialog = wait_for(self.dialogs, self.REACTION + 10, what="the print dialog")[0]
+                self.assertEqual(dialog.name, "Print")
+                self.key("Escape")
+                wait_for(lambda: not self.dialogs(), self.REACTION, what="the print dialog to close")
+                # The window goes on answering: a search still loads.
+                before = len(self.q.log())
+                self.q.search("after printing")
+                self.q.wait_log(results_info("after printing", ENGINE_HOSTS[0]), before)
+
+
+class Permissions(BrowsingTest):
+    def question(self):
+        for a in self.q.app:
+            if a is not None and rigmod.role(a) in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    rigmod.has_state(a, pyatspi.STATE_SHOWING):
+                return a
+        return None
+
+    def test_a_permission_request_asks_the_user_and_deny_is_the_default(self):
+        # Each case on an engine of its own: the engine keeps a site's answer for its page.
+        cases = [  # (tab, how the user answers, the page's answer)
+            (0, "Return", "denied"),
+            (1, "Allow", "granted"),
+            (2, "Escape", "denied"),
+            (3, "Deny", "denied"),
+        ]
+        self.q.search_and_load("permission")
+        for tab, answer, result in cases:
+            with self.subTest(engine=ENGINES[tab], answer=answer):
+                host = ENGINE_HOSTS[tab]
+                page = "https://%s/permission.html" % host
+                if self.q.selected_tab() != tab:
+                    before = len(self.q.log())
+                    self.q.click_tab(tab)
+                    self.q.wait_log(results_info("permission", host), before)
+                before = len(self.q.log())
+                self.click_side_row("permission")
+                self.q.wait_log(re.compile(r"page info: Permissions on .*"), before)
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 40, y + 80 + 12)  # "Show notifications"
+                dialog = wait_for(self.question, self.REACTION + 10, what="the question")
+                text = " ".join(a.name for a in rigmod.descendants(dialog) if rigmod.role(a) == pyatspi.ROLE_LABEL)
+                self.assertIn(host + " wants to show notifications.", text)
+                if answer in ("Return", "Escape"):
+                    self.key(answer)
+                else:
+                    button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                         and a.name.replace("_", "") == answer)
+                    button.queryAction().doAction(0)
+                wait_for(lambda: self.question() is None, self.REACTION, what="the question to close")
+                self.q.wait_log("permission notifications for %s: %s" % (
+                    host, "allowed" if result == "granted" else "denied"), before)
+                if tab != 3:  # arXiv's site is not one whose address the program reports
+                    self.q.wait_log(page_url_line(tab, page + "#notifications=" + result), before)
+
+
+class Downloads(BrowsingTest):
+    def showing(self, role, predicate=lambda a: True):
+        return rigmod.find(self.q.app, lambda a: rigmod.role(a) == role and rigmod.has_state(a, pyatspi.STATE_SHOWING)
+                           and predicate(a))
+
+    def chooser(self):
+        return self.showing(pyatspi.ROLE_FILE_CHOOSER) or self.showing(
+            pyatspi.ROLE_DIALOG, lambda a: a.name == "Save the download")
+
+    def bar_text(self):
+        label = self.showing(pyatspi.ROLE_LABEL, lambda a: "notes" in (a.name or "") or "saved" in (a.name or ""))
+        return label.name if label is not None else None
+
+    def start_download(self):
+        before = len(self.q.log())
+        self.click_side_row("download")
+        wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
+        return before
+
+    def test_a_download_goes_where_the_user_chooses_or_is_cancelled(self):
+        self.q.search_and_load("download")
+        # The chooser starts in the download folder, with the site's name for the file.
+        target = os.path.join(self.q.process.home, "Downloads", "saved.txt")
+
+        before = self.start_download()
+
+        def suggested():
+            field = rigmod.find(self.chooser(), lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and
+                                rigmod.has_state(a, pyatspi.STATE_FOCUSED))
+            return field is not None and field.queryText().getText(0, -1) == "notes.txt"
+        wait_for(suggested, self.REACTION, what="the site's name for the file in the chooser")
+        self.key("ctrl+a")
+        self.rig.type("saved.txt")
+        self.key("Return")
+        wait_for(lambda: self.chooser() is None, self.REACTION, what="the chooser to close")
+        self.q.wait_log("download saved.txt: saved", before)
+        wait_for(lambda: self.bar_text() == "saved.txt downloaded", self.REACTION, what="the bar's note")
+        with open(target) as f:
+            self.assertEqual(f.read(), "Notes from the test sites.\n")
+        for name in ("Open", "Show in folder"):
+            self.assertIsNotNone(self.showing(pyatspi.ROLE_PUSH_BUTTON, lambda a: a.name.replace("_", "") == name),
+                                 name)
+        # The page stays where it was, and nothing else was saved.
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "Downloads", "notes.txt")))
+
+        before = self.start_download()
+        self.key("Escape")
+        wait_for(lambda: self.chooser() is None, self.REACTION, what="the chooser to close")
+        self.q.wait_log("download notes.txt: cancelled", before)
+        wait_for(lambda: self.bar_text() == "notes.txt: download cancelled", self.REACTION, what="the bar's note")
+        self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
+
+
+def web_processes(pid):
+    """The program's web processes (the engine's renderers), below it in the process tree."""
+    found = []
+    for child in rigmod.children_of(pid):
+        try:
+            with open("/proc/%d/comm" % child) as f:
+                if f.read().startswith("WebKitWebProces"):
+                    found.append(child)
+        except OSError:
+            pass
+    return found
+
+
+class Failures(BrowsingTest):
+    RELOADED = "page renderer exited: reloading the page"
+
+    def test_a_page_that_keeps_crashing_gets_the_programs_own_page_and_loads_again_from_it(self):
+        self.q.search_and_load("crash")
+        for crash in range(1, 4):
+            with self.subTest(crash=crash):
+                before = len(self.q.log())
+                renderers = wait_for(lambda: web_processes(self.q.process.pid), what="a web process")
+                for pid in renderers:
+                    os.kill(pid, 9)
+                if crash < 3:
+                    self.q.wait_log(self.RELOADED, before)
+                    self.q.wait_log(results_info("crash", ENGINE_HOSTS[0]), before)
+                else:
+                    self.q.wait_log(re.compile(r"page renderer exited: 3 renderer failures within .*, "
+                                               r"leaving the error page"), before)
+                    self.q.wait_log(re.compile(r"page info: This page stopped working \| .*"), before)
+                    self.assertNotIn(self.RELOADED, self.q.log()[before:])
+        self.q.wait_loaded()
+        link = wait_for(lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == pyatspi.ROLE_LINK
+                                            and a.name == "Load it again"), what="the link to load the page again")
+        before = len(self.q.log())
+        self.q.click_accessible(link)
+        self.q.wait_log(results_info("crash", ENGINE_HOSTS[0]), before)
+
+    def test_a_hung_page_is_noticed_and_loaded_again(self):
+        self.q.search_and_load("hang")
+        self.open_side_page("hang", r"Hang on www\.google\.com")
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + 80 + 12)  # "Hang the page"
+
+        # The engine notices a hung page when it next waits for it: on the user's next input.
+        def noticed():
+            if "page not responding: reloading the page" in self.q.log()[before:]:
+                return True
+            self.rig.click(x + 600, y + 400)
+            return False
+        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        self.q.wait_log(re.compile(r"page info: Hang on www\.google\.com \| .*"), before, 30)
+        self.assertLess(self.q.answer_time(), 2.0)
+
+
+class PopUps(BrowsingTest):
+    def shown_document(self, title):
+        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_DOCUMENT_WEB and a.name == title
+                           and rigmod.has_state(a, pyatspi.STATE_SHOWING))
+
+    def wait_document(self, title):
+        return wait_for(lambda: self.shown_document(title), self.REACTION + 10, what="the page %r shown" % title)
+
+    def click_in(self, document, x, y):
+        left, top, _, _ = rigmod.extents(document.parent)
+        self.rig.click(left + x, top + y)
+
+    def has_text(self, document, text):
+        for a in rigmod.descendants(document):
+            try:
+                if text in a.queryText().getText(0, -1):
+                    return True
+            except Exception:
+                continue
+        return False
+
+    def open_sign_in_page(self):
+        self.q.search_and_load("signin")
+        self.open_side_page("signin", r"Sign in on www\.google\.com")
+        return self.wait_document("Sign in on www.google.com")
+
+    def test_a_sign_in_pop_up_keeps_its_opener_and_its_close_brings_the_page_back(self):
+        page = self.open_sign_in_page()
+        windows = self.q.top_windows()
+        area = rigmod.extents(page.parent)
+        self.click_in(page, 40, 80 + 12)  # "Sign in"
+        popup = self.wait_document("Sign-in window on example.org")
+        wait_for(lambda: self.has_text(popup, "Has its opener"), self.REACTION, what="the pop-up's opener")
+        self.assertEqual(rigmod.extents(popup.parent), area, "the pop-up in the page area")
+        self.assertEqual(self.q.top_windows(), windows, "no other window")
+        before = len(self.q.log())
+        self.click_in(popup, 40, 80 + 12)  # "Done": tells the opener and closes
+        self.q.wait_log(page_url_line(0, "https://www.google.com/signin.html#signed-in=yes"), before)
+        self.wait_document("Sign in on www.google.com")
+        wait_for(lambda: self.shown_document("Sign-in window on example.org") is None, self.REACTION,
+                 what="the pop-up gone")
+        # What the pop-up shows was never the tab's page.
+        self.assertEqual([l for l in self.q.log() if "Sign-in window" in l or "popup.html" in l], [])
+
+    def test_a_form_posted_to_a_new_window_keeps_its_body_and_back_or_a_search_leaves_it(self):
+        for leave in ("alt+Left", "search"):
+            with self.subTest(leave=leave):
+                page = self.open_sign_in_page()
+                self.click_in(page, 40, 112 + 12)  # "Post to a new window"
+                self.wait_document("Posted field=kept")
+                before = len(self.q.log())
+                if leave == "search":
+                    self.q.search("after the post")
+                    self.q.wait_log(results_info("after the post", ENGINE_HOSTS[0]), before)
+                    self.wait_document("after the post - results on www.google.com")
+                else:
+                    self.key(leave)
+                    self.wait_document("Sign in on www.google.com")
+                wait_for(lambda: self.shown_document("Posted field=kept") is None, self.REACTION,
+                         what="the posted page gone")
+
+
+FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")
+
+
+class FullScreen(BrowsingTest):
+    def window_rows_shown(self):
+        return [rigmod.has_state(a, pyatspi.STATE_SHOWING) for a in (self.q.entry, self.q.tablist)]
+
+    def test_a_pages_full_screen_hides_the_windows_rows_until_escape_or_the_pages_exit(self):
+        self.q.search_and_load("full")
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
+        window = self.q.page_box()
+        for leave in ("Escape", "the page's exit"):
+            with self.subTest(leave=leave):
+                before = len(self.q.log())
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 40, y + 80 + 12)  # "Full screen"
+                self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=1"), before)
+                wait_for(lambda: self.window_rows_shown() == [False, False], self.REACTION,
+                         what="the search row and the tab strip to hide")
+                # The page takes the whole window, which the engine asks to fill the
+                # screen (a window manager's job: the rig's bare display has none).
+                wait_for(lambda: self.q.page_box() == self.rig.window_geometry(self.q.window), self.REACTION,
+                         what="the page to fill the window")
+                before = len(self.q.log())
+                if leave == "Escape":
+                    self.key("Escape")
+                else:
+                    x, y, _, _ = self.q.page_box()
+                    self.rig.click(x + 40, y + 112 + 12)  # "Leave full screen"
+                self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=0"), before)
+                wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                         what="the search row and the tab strip back")
+                wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
