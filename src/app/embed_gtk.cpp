@@ -46,6 +46,7 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     }
     logEmbedReady(since(start));
     browser = host;
+    watchClosing(*host);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;
     const bool have = host->bounds(contentBox, left, top, right, bottom);

@@ -758,6 +758,53 @@ class PrivateFiles(unittest.TestCase):
                                           "not be written") for l in stderr_lines()), what="the log's answer")
 
 
+# ---- quitting -------------------------------------------------------------------------------------
+
+class Quitting(ProgramTest):
+    # Longer than the program gives a page to answer before it quits anyway.
+    PAGE_ANSWER = 8
+
+    def ask_to_quit(self):
+        """File > Exit on a page that asks: the question, over the main window."""
+        self.q.choose_exit()
+        question = wait_for(self.q.leave_question, 15, what="the question whether to leave the page")
+        dialogs = [w for w in self.q.top_windows() if w != self.q.window]
+        self.assertEqual([self.q.transient_for(w) for w in dialogs], [self.q.window],
+                         "one dialog, owned by the main window")
+        return question
+
+    def test_a_page_that_asks_before_it_is_left_is_asked_stay_keeps_the_program_leave_quits(self):
+        self.q.search_and_load("asks before leaving")
+        # The engine lets a page ask only once the user has used it.
+        field = wait_for(lambda: self.q.page_field("notes"), what="the page's field")
+        self.q.click_accessible(field)
+        wait_for(lambda: rigmod.has_state(self.q.page_field("notes"), rigmod.pyatspi.STATE_FOCUSED),
+                 what="the focus in the page's field")
+        RIG.type("draft")
+        wait_for(lambda: self.q.page_field_text("notes") == "draft", what="the text in the page's field")
+
+        self.ask_to_quit()
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Stay"), 5, what="the Stay button"))
+        wait_for(lambda: self.q.leave_question() is None, 10, what="the question to go")
+        with self.assertRaises(rigmod.Timeout):
+            wait_for(lambda: self.q.process.poll() is not None, self.PAGE_ANSWER, what="the program to end")
+        self.assertEqual(self.q.page_field_text("notes"), "draft", "the page as it was")
+
+        self.ask_to_quit()
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Leave"), 5, what="the Leave button"))
+        self.assertEqual(self.q.process.wait(15), 0, "the program's exit code")
+
+    def test_a_page_that_never_answers_does_not_keep_the_program_running(self):
+        self.q.search_and_load("asks before leaving")
+        hang = wait_for(lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_PUSH_BUTTON
+                                            and a.name == "Hang"), what="the page's Hang button")
+        self.q.click_accessible(hang)
+        # The page's process is busy for good: it no longer answers the accessibility bus.
+        wait_for(lambda: self.q.page_field_text("notes") is None, 30, what="the page to stop answering")
+        self.q.choose_exit()
+        self.assertEqual(self.q.process.wait(20), 0, "the program's exit code")
+
+
 # ---- assistive technology ---------------------------------------------------------------------------
 
 class Accessibility(ProgramTest):
