@@ -799,8 +799,7 @@ class Quitting(ProgramTest):
         hang = wait_for(lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_PUSH_BUTTON
                                             and a.name == "Hang"), what="the page's Hang button")
         self.q.click_accessible(hang)
-        # The page's process is busy for good: it no longer answers the accessibility bus.
-        wait_for(lambda: self.q.page_field_text("notes") is None, 30, what="the page to stop answering")
+        # Right after: the page's script is busy before the page is asked to close.
         self.q.choose_exit()
         self.assertEqual(self.q.process.wait(20), 0, "the program's exit code")
 
