@@ -184,6 +184,24 @@ class Remembering(ProgramTest):
         for line in self.q.log():
             self.assertFalse(line.startswith("page url (") and "example.org" in line, line)
 
+    def test_clicks_on_the_engines_site_and_then_off_it_keep_the_page_clicked_to(self):
+        # Both clicks are the user's: the second is not the first page going
+        # on by itself, so the page the first led to stays the tab's.
+        self.q.search_and_load("clicked twice")
+        country = "https://www.google.de/search?q=clicked+twice&page=2"
+        before = len(self.q.log())
+        self.q.click_row("country")
+        self.q.wait_log(page_url_line(0, country), before)
+        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
+        before = len(self.q.log())
+        self.q.click_row("other")
+        self.q.wait_log(ARTICLE_INFO, before)
+        self.assertFalse(self.q.log_matches(re.compile(r"page url \(.*\) not kept: .*"), before))
+
+        before = self.switch_away_and_back(0, "clicked+twice")
+        self.q.wait_log(show_tab_line(0, country), before)
+        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
+
     def test_look_alike_hosts_are_not_remembered(self):
         cases = [
             (0, "lookalike", "www.notgoogle.com"),
