@@ -11,6 +11,8 @@ namespace {
 // How long a page may take to let the program close, or to ask the user.
 constexpr guint closeAnswerSeconds = 4;
 
+// The user has asked to quit, and has not since chosen to stay.
+bool quitting = false;
 guint closeTimer = 0;
 // The page's question being shown to the user, held until it is answered.
 WebKitScriptDialog* pendingQuestion = nullptr;
@@ -36,8 +38,11 @@ void waitForPage() {
     closeTimer = g_timeout_add_seconds(closeAnswerSeconds, onCloseTimeout, nullptr);
 }
 
-// The page may close: the view asks to be closed.
-void onViewClose(WebKitWebView*, gpointer) { endProgram(); }
+// The page may close: the view asks to be closed. The page's own
+// window.close() never ends the program.
+void onViewClose(WebKitWebView*, gpointer) {
+    if (quitting) endProgram();
+}
 
 void answerQuestion(bool leave) {
     if (!pendingQuestion) return;
@@ -53,8 +58,10 @@ void onQuestionResponse(GtkDialog* dialog, gint response, gpointer) {
     answerQuestion(leave);
     gtk_widget_destroy(GTK_WIDGET(dialog));
     // The page still has to let go; a page that then hangs does not keep
-    // the program running either.
-    if (leave) waitForPage();
+    // the program running either. The page also asks when the user leaves it
+    // for another page, and then the program goes on.
+    if (leave && quitting) waitForPage();
+    if (!leave) quitting = false;
 }
 
 // Gone with the window, unanswered: the page is not left waiting.
@@ -91,6 +98,7 @@ void quitProgram() {
     }
     // Asked again while the page's question is shown: the question stands.
     if (pendingQuestion) return;
+    quitting = true;
     waitForPage();
     webkit_web_view_try_close(browser->view);
 }

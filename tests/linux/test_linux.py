@@ -791,15 +791,19 @@ class Quitting(ProgramTest):
                          "one dialog, owned by the main window")
         return question
 
-    def test_a_page_that_asks_before_it_is_left_is_asked_stay_keeps_the_program_leave_quits(self):
+    def type_into_the_page(self):
+        """The page that asks before it is left, used: the engine lets a page
+        ask only once the user has used it."""
         self.q.search_and_load("asks before leaving")
-        # The engine lets a page ask only once the user has used it.
         field = wait_for(lambda: self.q.page_field("notes"), what="the page's field")
         self.q.click_accessible(field)
         wait_for(lambda: rigmod.has_state(self.q.page_field("notes"), rigmod.pyatspi.STATE_FOCUSED),
                  what="the focus in the page's field")
         RIG.type("draft")
         wait_for(lambda: self.q.page_field_text("notes") == "draft", what="the text in the page's field")
+
+    def test_a_page_that_asks_before_it_is_left_is_asked_stay_keeps_the_program_leave_quits(self):
+        self.type_into_the_page()
 
         self.ask_to_quit()
         self.q.click_accessible(wait_for(lambda: self.q.leave_button("Stay"), 5, what="the Stay button"))
@@ -811,6 +815,16 @@ class Quitting(ProgramTest):
         self.ask_to_quit()
         self.q.click_accessible(wait_for(lambda: self.q.leave_button("Leave"), 5, what="the Leave button"))
         self.assertEqual(self.q.process.wait(15), 0, "the program's exit code")
+
+    def test_leaving_the_page_by_a_search_asks_and_the_program_goes_on(self):
+        self.type_into_the_page()
+        before = len(self.q.log())
+        self.q.search("after leaving")
+        wait_for(self.q.leave_question, 15, what="the question whether to leave the page")
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Leave"), 5, what="the Leave button"))
+        self.q.wait_log(results_info("after leaving", ENGINE_HOSTS[0]), before)
+        with self.assertRaises(rigmod.Timeout):
+            wait_for(lambda: self.q.process.poll() is not None, self.PAGE_ANSWER, what="the program to end")
 
     def test_a_page_that_never_answers_does_not_keep_the_program_running(self):
         self.q.search_and_load("asks before leaving")
