@@ -42,6 +42,13 @@ gboolean onWindowFocus(GtkWidget* window, GtkDirectionType direction, gpointer);
 // clientHeight of app/layout.h), read from the widgets.
 void rememberPageArea();
 
+// File > Exit and closing the window: the page is asked first, and may have
+// the user confirm; the program ends once it lets go, or does not answer in
+// time (quit_gtk).
+void quitProgram();
+// The view's part in quitting: its close request and the page's question.
+void watchClosing(gtkWebHost& host);
+
 // The search's window half (search_gtk).
 void doSearch();
 void showTab();

@@ -63,6 +63,7 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     gtkDownloadBar* downloads = newDownloadBar(webkit_web_view_get_context(host->view));
     gtk_box_pack_start(GTK_BOX(contentBox), downloads->row, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(contentBox), downloads->row, 2);
+    watchClosing(*host);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;
     const bool have = host->bounds(contentBox, left, top, right, bottom);

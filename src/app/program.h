@@ -36,6 +36,11 @@ inline constexpr const char* aboutText =
 inline constexpr const char* dataFolderMessage =
     "Quorvan v3 cannot write to its data folder. Cookies and other site data are kept only until the "
     "program ends, and the log goes to standard error.";
+// When quitting and the page asks the user to confirm leaving it.
+inline constexpr const char* leavePageQuestion = "Leave this page?";
+inline constexpr const char* leavePageDetail = "The page asks you to confirm: changes you made may not be saved.";
+inline constexpr const char* leavePageButton = "&Leave";
+inline constexpr const char* stayOnPageButton = "&Stay";
 // The title while the browser starts.
 std::string startingBrowserTitle();
 

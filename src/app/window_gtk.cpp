@@ -63,7 +63,12 @@ void onDestroy(GtkWidget*, gpointer) {
 
 void onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer) { rememberPageArea(); }
 
-void onExit(GtkMenuItem*, gpointer) { gtk_widget_destroy(mainWindow); }
+void onExit(GtkMenuItem*, gpointer) { quitProgram(); }
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
+    quitProgram();
+    return TRUE;
+}
 void onViewLog(GtkMenuItem*, gpointer) { openLogFile(); }
 void onAbout(GtkMenuItem*, gpointer) { showAbout(); }
 
@@ -160,6 +165,7 @@ void createMainWindow() {
     gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(r.width), static_cast<gint>(r.height));
     gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
     g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
+    g_signal_connect(mainWindow, "delete-event", G_CALLBACK(onDeleteEvent), nullptr);
     g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(onMainWindowKey), nullptr);
     g_signal_connect(mainWindow, "key-release-event", G_CALLBACK(onWindowKeyRelease), nullptr);
     g_signal_connect(mainWindow, "focus-out-event", G_CALLBACK(onWindowFocusOut), nullptr);

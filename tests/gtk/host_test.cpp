@@ -28,13 +28,19 @@ struct startEvent {
 std::vector<std::string> messages;  // "message <- source"
 std::vector<startEvent> starts;
 int completions = 0;
+// Starts ("start " and the address) and completions ("completed") in their order.
+std::vector<std::string> sequence;
 
 void recordMessage(const char16_t* message, const char16_t* source) {
     messages.push_back(utf16ToUtf8(message) + " <- " + utf16ToUtf8(source));
 }
-void recordCompletion() { ++completions; }
+void recordCompletion() {
+    ++completions;
+    sequence.push_back("completed");
+}
 void recordStart(const char16_t* uri, bool user, bool redirected, navigationKind kind) {
     starts.push_back({utf16ToUtf8(uri), user, redirected, kind});
+    sequence.push_back("start " + utf16ToUtf8(uri));
 }
 
 // Dispatches GTK's events until `done` holds or `seconds` have passed.
@@ -72,6 +78,10 @@ std::string pageFor(const std::string& path) {
         return "<title>early</title><script>history.pushState({}, '', '/pushed-early');</script>";
     if (path == "/forward")
         return "<title>fwd</title><script>setTimeout(function () { location.replace('/landed'); }, 50);</script>";
+    // Starts a slow load, then another that cancels it.
+    if (path == "/cancels")
+        return "<title>cancels</title><script>addEventListener('load', function () { location.href = '/slow';"
+               " setTimeout(function () { location.href = '/plain'; }, 300); });</script>";
     return "<title>plain</title><p>plain</p>";
 }
 
@@ -85,6 +95,8 @@ gboolean onIncoming(GThreadedSocketService*, GSocketConnection* connection, GObj
     std::string request(buffer, n > 0 ? size_t(n) : 0);
     const size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
+    // "/slow" is answered late enough for another load to cancel it.
+    if (path == "/slow") g_usleep(3 * G_USEC_PER_SEC);
     const std::string body = pageFor(path);
     // "/moved" is a server's redirect to "/plain".
     const std::string status = path == "/moved" ? "302 Found\r\nLocation: /plain" : "200 OK";
@@ -115,6 +127,7 @@ protected:
     void SetUp() override {
         messages.clear();
         starts.clear();
+        sequence.clear();
         completions = 0;
     }
 
@@ -216,6 +229,34 @@ TEST_F(HostTest, AFailedLoadCompletesOnceAndItsErrorPageIsUnseen) {
         load("/plain");
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(starts.size(), 2u);
+    }
+}
+
+// A load that a new one cancels, by the program or by the page, is no
+// failure to show: the new load is seen, started and completed.
+TEST_F(HostTest, ALoadCancelledByTheNextDoesNotHideIt) {
+    const std::string plain = address("/plain");
+    const auto cancelledByProgram = [] {
+        host->navigate(address("/slow"));
+        ASSERT_TRUE(waitFor([] { return !starts.empty() && starts.back().uri == address("/slow"); }));
+        host->navigate(address("/plain"));
+    };
+    const auto cancelledByPage = [] { host->navigate(address("/cancels")); };
+    for (const auto& [by, cancel] : {std::pair{"the program", std::function<void()>(cancelledByProgram)},
+                                     std::pair{"the page", std::function<void()>(cancelledByPage)}}) {
+        SCOPED_TRACE(by);
+        completions = 0;
+        load("/isolated");
+        sequence.clear();
+        cancel();
+        const auto plainLoaded = [&] {
+            return sequence.size() >= 2 && sequence[sequence.size() - 2] == "start " + plain &&
+                   sequence.back() == "completed";
+        };
+        EXPECT_TRUE(waitFor(plainLoaded, 15)) << testing::PrintToString(sequence);
+        EXPECT_FALSE(host->onErrorPage);
+        EXPECT_TRUE(waitFor([] { return !webkit_web_view_is_loading(host->view); }));
+        EXPECT_TRUE(plainLoaded()) << testing::PrintToString(sequence);
     }
 }
 

@@ -4,6 +4,7 @@ Everything is done as a user does it: clicks and keys through the X server."""
 
 import os
 import re
+import subprocess
 import time
 
 import pyatspi
@@ -98,9 +99,7 @@ class Quorvan:
         if self.process is None or self.process.poll() is not None:
             return self.process.returncode if self.process else None
         try:
-            exit_item = rigmod.find(self.app, lambda a: rigmod.role(a) == pyatspi.ROLE_MENU_ITEM
-                                    and a.name.replace("_", "") == "Exit")
-            exit_item.queryAction().doAction(0)
+            self.choose_exit()
             return self.process.wait(15)
         except Exception:
             self.process.kill()
@@ -108,6 +107,39 @@ class Quorvan:
             return None
         finally:
             self.stderr.close()
+
+    def choose_exit(self):
+        """Chooses File > Exit, and returns: the program may still ask."""
+        exit_item = rigmod.find(self.app, lambda a: rigmod.role(a) == pyatspi.ROLE_MENU_ITEM
+                                and a.name.replace("_", "") == "Exit")
+        exit_item.queryAction().doAction(0)
+
+    def leave_question(self):
+        """The box in which the program asks whether to leave the page (a
+        dialog with the buttons Stay and Leave), or None."""
+        def is_question(a):
+            try:
+                if rigmod.role(a) not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+                    return False
+                names = {b.name.replace("_", "") for b in rigmod.descendants(a)
+                         if rigmod.role(b) == pyatspi.ROLE_PUSH_BUTTON}
+                return {"Stay", "Leave"} <= names
+            except Exception:
+                return False  # closed meanwhile
+        return next((w for w in rigmod.descendants(self.app, 1) if is_question(w)), None)
+
+    def leave_button(self, name):
+        question = self.leave_question()
+        return question and rigmod.find(question, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                        and a.name.replace("_", "") == name)
+
+    def transient_for(self, window):
+        """The X window that `window` is a dialog of, or None."""
+        out = subprocess.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"],
+                             env=dict(os.environ, DISPLAY=self.rig.display),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30).stdout
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(found.group(1), 16) if found else None
 
     # ---- the window ----
 

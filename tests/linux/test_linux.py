@@ -184,6 +184,24 @@ class Remembering(ProgramTest):
         for line in self.q.log():
             self.assertFalse(line.startswith("page url (") and "example.org" in line, line)
 
+    def test_clicks_on_the_engines_site_and_then_off_it_keep_the_page_clicked_to(self):
+        # Both clicks are the user's: the second is not the first page going
+        # on by itself, so the page the first led to stays the tab's.
+        self.q.search_and_load("clicked twice")
+        country = "https://www.google.de/search?q=clicked+twice&page=2"
+        before = len(self.q.log())
+        self.q.click_row("country")
+        self.q.wait_log(page_url_line(0, country), before)
+        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
+        before = len(self.q.log())
+        self.q.click_row("other")
+        self.q.wait_log(ARTICLE_INFO, before)
+        self.assertFalse(self.q.log_matches(re.compile(r"page url \(.*\) not kept: .*"), before))
+
+        before = self.switch_away_and_back(0, "clicked+twice")
+        self.q.wait_log(show_tab_line(0, country), before)
+        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
+
     def test_look_alike_hosts_are_not_remembered(self):
         cases = [
             (0, "lookalike", "www.notgoogle.com"),
@@ -756,6 +774,66 @@ class PrivateFiles(unittest.TestCase):
         view.queryAction().doAction(0)
         wait_for(lambda: any(l.startswith("view log file: the text editor could not be started: the log could "
                                           "not be written") for l in stderr_lines()), what="the log's answer")
+
+
+# ---- quitting -------------------------------------------------------------------------------------
+
+class Quitting(ProgramTest):
+    # Longer than the program gives a page to answer before it quits anyway.
+    PAGE_ANSWER = 8
+
+    def ask_to_quit(self):
+        """File > Exit on a page that asks: the question, over the main window."""
+        self.q.choose_exit()
+        question = wait_for(self.q.leave_question, 15, what="the question whether to leave the page")
+        dialogs = [w for w in self.q.top_windows() if w != self.q.window]
+        self.assertEqual([self.q.transient_for(w) for w in dialogs], [self.q.window],
+                         "one dialog, owned by the main window")
+        return question
+
+    def type_into_the_page(self):
+        """The page that asks before it is left, used: the engine lets a page
+        ask only once the user has used it."""
+        self.q.search_and_load("asks before leaving")
+        field = wait_for(lambda: self.q.page_field("notes"), what="the page's field")
+        self.q.click_accessible(field)
+        wait_for(lambda: rigmod.has_state(self.q.page_field("notes"), rigmod.pyatspi.STATE_FOCUSED),
+                 what="the focus in the page's field")
+        RIG.type("draft")
+        wait_for(lambda: self.q.page_field_text("notes") == "draft", what="the text in the page's field")
+
+    def test_a_page_that_asks_before_it_is_left_is_asked_stay_keeps_the_program_leave_quits(self):
+        self.type_into_the_page()
+
+        self.ask_to_quit()
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Stay"), 5, what="the Stay button"))
+        wait_for(lambda: self.q.leave_question() is None, 10, what="the question to go")
+        with self.assertRaises(rigmod.Timeout):
+            wait_for(lambda: self.q.process.poll() is not None, self.PAGE_ANSWER, what="the program to end")
+        self.assertEqual(self.q.page_field_text("notes"), "draft", "the page as it was")
+
+        self.ask_to_quit()
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Leave"), 5, what="the Leave button"))
+        self.assertEqual(self.q.process.wait(15), 0, "the program's exit code")
+
+    def test_leaving_the_page_by_a_search_asks_and_the_program_goes_on(self):
+        self.type_into_the_page()
+        before = len(self.q.log())
+        self.q.search("after leaving")
+        wait_for(self.q.leave_question, 15, what="the question whether to leave the page")
+        self.q.click_accessible(wait_for(lambda: self.q.leave_button("Leave"), 5, what="the Leave button"))
+        self.q.wait_log(results_info("after leaving", ENGINE_HOSTS[0]), before)
+        with self.assertRaises(rigmod.Timeout):
+            wait_for(lambda: self.q.process.poll() is not None, self.PAGE_ANSWER, what="the program to end")
+
+    def test_a_page_that_never_answers_does_not_keep_the_program_running(self):
+        self.q.search_and_load("asks before leaving")
+        hang = wait_for(lambda: rigmod.find(self.q.document(), lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_PUSH_BUTTON
+                                            and a.name == "Hang"), what="the page's Hang button")
+        self.q.click_accessible(hang)
+        # Right after: the page's script is busy before the page is asked to close.
+        self.q.choose_exit()
+        self.assertEqual(self.q.process.wait(20), 0, "the program's exit code")
 
 
 # ---- assistive technology ---------------------------------------------------------------------------

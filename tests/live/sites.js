@@ -8,7 +8,7 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html, /framelast.html,
+//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html, /framelast.html, /leave.html,
 //                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html   as in sites/
 //   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
@@ -130,14 +130,16 @@ const namedPaths = {
   '/redirect': 'refresh.html',
 };
 
-// A search for this is answered with a page whose last focusable element is
-// inside a frame (framelast.html, its frame framelink.html).
-const frameLastQuery = 'ending in a frame';
+// Searches answered with a page of their own instead of the results: one
+// whose last focusable element is inside a frame (framelast.html, its frame
+// framelink.html), and one whose beforeunload handler asks before the page
+// is left (leave.html).
+const queryPages = { 'ending in a frame': 'framelast.html', 'asks before leaving': 'leave.html' };
 
 function pageFor(host, url, options) {
   const asked = namedPaths[url.pathname] ?? path.basename(url.pathname);
   const searched = url.searchParams.get('q') ?? url.searchParams.get('p') ?? url.searchParams.get('query');
-  const name = asked === 'results.html' && searched === frameLastQuery ? 'framelast.html' : asked;
+  const name = (asked === 'results.html' && queryPages[searched]) || asked;
   const file = path.join(siteDir, name);
   if (!/^[a-z]+\.html$/.test(name) || !fs.existsSync(file)) return null;
   const site = countrySites.find((s) => host.includes(s.match)) || { country: host, param: 'q' };
