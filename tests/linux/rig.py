@@ -80,21 +80,34 @@ def children_of(pid):
     return found
 
 
-def pss_kib(pid, tree=True):
-    """The proportional set size of `pid` and (with `tree`) every process
-    below it, in KiB: pages shared among them (and with others) are counted
-    once in all."""
+def _smaps_kib(pid, tree, fields):
+    """The sum of `fields` of /proc/PID/smaps_rollup over `pid` and (with
+    `tree`) every process below it, in KiB."""
     total = 0
     for p in [pid] + (children_of(pid) if tree else []):
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    if line.startswith(fields):
                         total += int(line.split()[1])
-                        break
         except OSError:
             pass  # ended meanwhile, or a kernel thread
     return total
+
+
+def pss_kib(pid, tree=True):
+    """The proportional set size of `pid` and (with `tree`) every process
+    below it, in KiB: pages shared among them (and with others) are counted
+    once in all."""
+    return _smaps_kib(pid, tree, ("Pss:",))
+
+
+def private_kib(pid, tree=True):
+    """The memory of `pid` (and, with `tree`, every process below it) that no
+    other process maps, in KiB: what grows when the program keeps what it is
+    sent. Unlike the proportional set size it does not move when some other
+    process on the machine maps or unmaps the same libraries."""
+    return _smaps_kib(pid, tree, ("Private_Clean:", "Private_Dirty:"))
 
 
 # ---- the display and the network --------------------------------------------------------------------

@@ -347,7 +347,9 @@ MEMORY_ALLOWANCE_KIB = {"program": 16 * 1024, "tree": 64 * 1024}
 
 class Pushing(ProgramTest):
     def memory(self):
-        return {"program": rigmod.pss_kib(self.q.process.pid, tree=False), "tree": self.q.memory_kib()}
+        # Memory no other process maps: a page that leaks grows it, the machine's other programs do not.
+        return {"program": rigmod.private_kib(self.q.process.pid, tree=False),
+                "tree": rigmod.private_kib(self.q.process.pid)}
 
     def push_until_done(self, row, done, limit):
         """Clicks the row of a page that pushes the program and asks the program
@@ -367,7 +369,7 @@ class Pushing(ProgramTest):
 
     def expect_flat(self, before):
         after = self.memory()
-        print("\nmemory before %s, after %s (KiB of PSS)" % (before, after), file=sys.stderr)
+        print("\nmemory before %s, after %s (KiB of private memory)" % (before, after), file=sys.stderr)
         for part, allowance in MEMORY_ALLOWANCE_KIB.items():
             self.assertLess(after[part], before[part] + allowance, part)
 
