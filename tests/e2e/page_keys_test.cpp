@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Ctrl held: GetKeyState in the program sees it, so F is an accelerator.
         ChordCase{"CtrlF", {VK_CONTROL, 'F'}, {offered(17, 0), offered(70, 0), offered(70, 1), offered(17, 1)}},
+        // The runtime's own browser keys (reload, print, zoom back to 100 %)
+        // stay with it, though the program's key table names them.
+        ChordCase{"CtrlR", {VK_CONTROL, 'R'}, {offered(17, 0), offered(82, 0), offered(82, 1), offered(17, 1)}},
+        ChordCase{"CtrlP", {VK_CONTROL, 'P'}, {offered(17, 0), offered(80, 0), offered(80, 1), offered(17, 1)}},
+        ChordCase{"CtrlZero", {VK_CONTROL, '0'}, {offered(17, 0), offered(48, 0), offered(48, 1), offered(17, 1)}},
         // A letter types a character: the page keeps it to itself.
         ChordCase{"PlainLetter", {'L'}, {}},
         ChordCase{"ShiftLetter", {VK_SHIFT, 'L'}, {offered(16, 0), offered(16, 1)}},
