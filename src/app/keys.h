@@ -15,6 +15,8 @@ struct keyPress {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    // The system's auto-repeat of a key held down, not a press of its own.
+    bool repeat = false;
 };
 
 enum class keyCommand {
@@ -37,6 +39,13 @@ struct keyAction {
 // the focus back when it runs out of them. Each key takes exactly its
 // modifiers, so the page keeps Ctrl+Shift+L and AltGr (Ctrl+Alt) characters.
 keyAction actionForKey(const keyPress& key, bool inPage, int engineCount);
+
+// Whether a key the program takes (an action other than none) is carried out
+// now. A taken key acts once per press: while it is held, its auto-repeats are
+// taken as well, so the control or the page sees no half of the key, but do
+// nothing again. Otherwise a held Ctrl+Tab would switch engines, each time
+// with a navigation, as fast as the keyboard repeats.
+bool actsOnPress(const keyPress& key, const keyAction& action);
 
 // The engine a switching action selects, given the selected one; other
 // actions leave the selection as it is.

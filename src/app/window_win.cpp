@@ -102,6 +102,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: onNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_COMMAND: onCommand(hwnd, wParam); return 0;
     case WM_TIMER: onTimer(hwnd, wParam); return 0;
+    case pageKeyMessage: onPostedPageKey(wParam, lParam); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }

@@ -30,23 +30,55 @@ bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
     return false;
 }
 
+failureResponse rendererFailures::unresponsiveAt(int64_t nowNs) {
+    switch (episode_) {
+    case episode::none:
+        episode_ = episode::waiting;
+        unresponsiveSince_ = nowNs;
+        logf("page not responding: waiting for it to answer");
+        return failureResponse::wait;
+    case episode::waiting: {
+        const std::chrono::nanoseconds lasted(nowNs - unresponsiveSince_);
+        if (lasted < patience) {
+            logf("page still not responding after %v: waiting", lasted);
+            return failureResponse::wait;
+        }
+        episode_ = episode::reloaded;
+        reloadPending_ = true;
+        logf("page not responding for %v: reloading the page", lasted);
+        return failureResponse::reload;
+    }
+    case episode::reloaded:
+        episode_ = episode::left;
+        logf("page still not responding after its reload: leaving it as it is");
+        return failureResponse::leavePage;
+    case episode::left: break;
+    }
+    return failureResponse::leavePage;
+}
+
+void rendererFailures::navigationCompleted() {
+    if (reloadPending_) {
+        reloadPending_ = false;
+        return;
+    }
+    episode_ = episode::none;
+}
+
 failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailures& failures) {
     switch (kind) {
     case browserProcessExited:
         logf("browser process exited: starting the browser again");
         return failureResponse::recreate;
     case renderProcessExited:
-    case renderProcessUnresponsive: {
-        const char* what = kind == renderProcessExited ? "page renderer exited" : "page not responding";
         if (failures.reloadAfterFailureAt(nowNs)) {
-            logf("%s: reloading the page", what);
+            logf("page renderer exited: reloading the page");
             return failureResponse::reload;
         }
-        logf("%s: %d renderer failures within %v, leaving the error page", what,
-             static_cast<int>(rendererFailures::limit),
-             std::chrono::nanoseconds(rendererFailures::window));
+        logf("page renderer exited: %d renderer failures within %v, leaving the error page",
+             static_cast<int>(rendererFailures::limit), std::chrono::nanoseconds(rendererFailures::window));
         return failureResponse::leaveErrorPage;
-    }
+    case renderProcessUnresponsive: return failures.unresponsiveAt(nowNs);
     case frameRenderProcessExited:
         logf("frame renderer exited: the page goes on");
         return failureResponse::nothing;

@@ -32,9 +32,11 @@ using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitia
 // The browser has been created again after its process ended (true), or that
 // creation failed (false).
 using recreatedCallback = void (*)(bool ok);
-// A key went down while the page had the keyboard focus: its virtual key.
-// True when the program took it; the page then sees neither it nor its release.
-using pageKeyCallback = bool (*)(unsigned virtualKey);
+// A key went down while the page had the keyboard focus: its virtual key, and
+// whether it is the auto-repeat of a key held down. True when the program took
+// it; the page then sees neither it nor its release. Runs while the browser
+// waits for the answer, so the program decides here and acts later.
+using pageKeyCallback = bool (*)(unsigned virtualKey, bool repeat);
 // Tab left the page's last element (`next`), or Shift+Tab its first: the
 // program takes the focus on from there.
 using pageFocusLeavingCallback = void (*)(bool next);
@@ -78,7 +80,9 @@ struct webHost {
     scriptBatch* pendingScripts = nullptr;  // the completions the present creation waits for
     rendererFailures pageFailures;
     // The virtual key whose press the program took, until its release: the
-    // page gets no half of a key.
+    // page gets no half of a key. Forgotten when the focus moves, since the
+    // release then goes elsewhere, and when the page gets a press of that key
+    // for itself.
     unsigned takenKey = 0;
 
     // Creates the environment and the controller on `parent`, dispatching the

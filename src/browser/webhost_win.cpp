@@ -167,7 +167,27 @@ void onWebResourceRequested(webHost&, ICoreWebView2*, ICoreWebView2WebResourceRe
 
 // Failed navigations complete too.
 void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    host.pageFailures.navigationCompleted();
     if (host.onNavigationCompleted) host.onNavigationCompleted();
+}
+
+// How the navigation came about, where the runtime is new enough to say:
+// unknown on older runtimes, and for a kind this program does not know.
+navigationKind navigationKindOf(ICoreWebView2NavigationStartingEventArgs* args) {
+    ICoreWebView2NavigationStartingEventArgs3* args3 = nullptr;
+    if (FAILED(args->QueryInterface(IID_ICoreWebView2NavigationStartingEventArgs3, reinterpret_cast<void**>(&args3))) ||
+        !args3)
+        return navigationKind::unknown;
+    int kind = -1;
+    const HRESULT hr = args3->get_NavigationKind(&kind);
+    args3->Release();
+    if (FAILED(hr)) return navigationKind::unknown;
+    switch (kind) {
+    case navigationKindReload: return navigationKind::reload;
+    case navigationKindBackOrForward: return navigationKind::backOrForward;
+    case navigationKindNewDocument: return navigationKind::ordinary;
+    default: return navigationKind::unknown;
+    }
 }
 
 // Read only: the navigation always goes ahead. A value the runtime cannot
@@ -182,7 +202,7 @@ void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navig
     if (FAILED(args->get_IsRedirected(&redirected))) redirected = FALSE;
     const wchar_t* address = uri.text ? uri.text : L"";
     host.onNavigationStarting(reinterpret_cast<const char16_t*>(address), userInitiated != FALSE,
-                              redirected != FALSE, navigationKind::unknown);
+                              redirected != FALSE, navigationKindOf(args));
 }
 
 // A page's new window stays in the page area: the request is always handled,
@@ -198,8 +218,19 @@ void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowR
     if (host.view) host.view->Navigate(uri.text);
 }
 
+// Whether a key event is the auto-repeat of a key held down: the runtime's
+// physical key status says, or else the key message's previous-state bit.
+bool isRepeat(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    physicalKeyStatus status{};
+    if (SUCCEEDED(args->get_PhysicalKeyStatus(&status))) return status.WasKeyDown != FALSE;
+    INT lParam = 0;
+    return SUCCEEDED(args->get_KeyEventLParam(&lParam)) && (lParam & 0x40000000) != 0;
+}
+
 // The program's own keys are taken from the page, press and release; every
-// other key stays with the browser, its own shortcuts included.
+// other key stays with the browser, its own shortcuts included. The browser
+// waits for the answer, so Handled is given as soon as the program has said
+// the key is its own; what the key does runs later, posted by the program.
 void onAcceleratorKeyPressed(webHost& host, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
     int kind = 0;
     UINT key = 0;
@@ -207,14 +238,17 @@ void onAcceleratorKeyPressed(webHost& host, ICoreWebView2Controller*, ICoreWebVi
     const bool down = kind == keyEventKindKeyDown || kind == keyEventKindSystemKeyDown;
     if (!down) {
         if (key != 0 && key == host.takenKey) {
-            host.takenKey = 0;
             args->put_Handled(TRUE);
+            host.takenKey = 0;
         }
         return;
     }
-    if (!host.onPageKey || !host.onPageKey(key)) return;
-    host.takenKey = key;
+    if (!host.onPageKey || !host.onPageKey(key, isRepeat(args))) {
+        if (key == host.takenKey) host.takenKey = 0;  // pressed anew, and the page's this time
+        return;
+    }
     args->put_Handled(TRUE);
+    host.takenKey = key;
 }
 
 // Tab ran out of the page's elements: the focus goes on in the window, not
@@ -227,8 +261,15 @@ void onMoveFocusRequested(webHost& host, ICoreWebView2Controller*, ICoreWebView2
     host.onPageFocusLeaving(reason == moveFocusReasonNext);
 }
 
-void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
-void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
+// A key taken before the focus moved has its release elsewhere.
+void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) {
+    host.pageFocused = true;
+    host.takenKey = 0;
+}
+void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) {
+    host.pageFocused = false;
+    host.takenKey = 0;
+}
 
 // Gives every runtime object of the browser back, after closing the
 // controller, so that the runtime can let a dead browser go.
@@ -356,6 +397,8 @@ void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessF
     case failureResponse::recreate: scheduleRecreation(host); break;
     case failureResponse::reload: host.view->Reload(); break;
     case failureResponse::leaveErrorPage:
+    case failureResponse::wait:
+    case failureResponse::leavePage:
     case failureResponse::nothing: break;
     }
 }
@@ -481,6 +524,7 @@ void webHost::setVisible(bool visible) {
 }
 
 void webHost::focusPage(pageEntry entry) {
+    takenKey = 0;
     if (live) controller->MoveFocus(static_cast<int>(entry));
 }
 

@@ -151,6 +151,8 @@ std::optional<double> secondsBetween(const App& app, const std::string& from, co
 // One run of the program with the stand-in's journal. Every run must leave the
 // journal free of the faults the stand-in notices in the host (reference
 // counts, QueryInterface, objects released too early).
+struct ForwardCase;
+
 class BrowserRun : public testing::Test {
 protected:
     std::unique_ptr<App> app;
@@ -188,6 +190,9 @@ protected:
         page = browser::pageWindow(mainWnd);
         ASSERT_NE(page, nullptr);
     }
+
+    // One round of a page that forwards the browser (defined beside its tests).
+    void forwardRound(HWND page, const ForwardCase& c, const std::string& query);
 
     // Closes the main window after start-up: "exit" is the last line and the exit code 0.
     void closeNormally() {
@@ -676,50 +681,71 @@ struct ForwardCase {
     const char* name;
     bool userInitiated;  // how the navigation leaving the click-through page starts
     bool redirected;
+    uint8_t kind;        // the runtime's navigation kind: 0 reload, 1 back or forward, 2 a new document
     bool backToResults;  // the tab forgets the click-through page
 };
 
 // A result's click-through page on the engine's own host reports itself and
-// then the browser leaves it. Only when the page went on by itself (a script,
-// a meta refresh) does Google's tab come back to the results instead.
+// then the browser leaves it as `c` says. Leaving the tab and coming back
+// shows what the tab kept.
+void BrowserRun::forwardRound(HWND page, const ForwardCase& c, const std::string& query) {
+    const std::string results = "https://www.google.com/search?q=" + query;
+    const std::string elsewhere = "https://example.org/article.html";
+    const std::string clickThrough = "https://www.google.com/url?q=" + elsewhere + "&round=" + query;
+    ASSERT_TRUE(search(edit(), wide(query)));
+    // Every navigation the program asked for so far has started.
+    ASSERT_TRUE(browser::waitForJournalLine(*app, browser::navigationStartingLine(results, true)));
+    ASSERT_EQ(browser::deliverMessageFrom(page, results, "quorvan-url:" + results), standin::commandDone);
+
+    // The user clicks a result: the click-through page loads and reports itself.
+    ASSERT_EQ(browser::startNavigation(page, clickThrough, true, false), standin::commandDone);
+    ASSERT_EQ(browser::deliverMessageFrom(page, clickThrough, "quorvan-url:" + clickThrough), standin::commandDone);
+    const size_t logBefore = logOf(*app).size();
+    ASSERT_EQ(browser::startNavigation(page, elsewhere, c.userInitiated, c.redirected, c.kind), standin::commandDone);
+    const auto log = logOf(*app);
+    const std::vector<std::string> logged(log.begin() + std::min(logBefore, log.size()), log.end());
+    EXPECT_EQ(logged, c.backToResults ? std::vector<std::string>{"page url (Google) not kept: the page went on "
+                                                                 "by itself to " + elsewhere + "; back to " + results}
+                                      : std::vector<std::string>{});
+    EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, c.userInitiated, c.redirected)));
+
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
+    EXPECT_EQ(lastNavigation(*app), "Navigate " + (c.backToResults ? results : clickThrough));
+}
+
+// Only when the page went on by itself (a script, a meta refresh) does
+// Google's tab come back to the results instead. A step back through history
+// and a reload also start without the user's flag, but the runtime says what
+// they are: the page the user went back to is kept.
 TEST_F(BrowserRun, APageThatForwardsByItselfIsNotRemembered) {
     HWND page = nullptr;
     ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
     const ForwardCase cases[] = {
-        {"ByAScriptOrARefresh", false, false, true},
-        {"ByTheUsersClick", true, false, false},
-        {"ByTheServerRedirectingTheClick", false, true, false},
+        {"ByAScriptOrARefresh", false, false, 2, true},
+        {"ByTheUsersClick", true, false, 2, false},
+        {"ByTheServerRedirectingTheClick", false, true, 2, false},
+        {"BackOrForwardThroughHistory", false, false, 1, false},
+        {"Reload", false, false, 0, false},
     };
-    const std::string elsewhere = "https://example.org/article.html";
     int round = 0;
     for (const ForwardCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string query = "forward" + std::to_string(++round);
-        const std::string results = "https://www.google.com/search?q=" + query;
-        const std::string clickThrough = "https://www.google.com/url?q=" + elsewhere + "&round=" + query;
-        ASSERT_TRUE(search(edit(), wide(query)));
-        // Every navigation the program asked for so far has started.
-        ASSERT_TRUE(browser::waitForJournalLine(*app, browser::navigationStartingLine(results, true)));
-        ASSERT_EQ(browser::deliverMessageFrom(page, results, "quorvan-url:" + results), standin::commandDone);
-
-        // The user clicks a result: the click-through page loads and reports itself.
-        ASSERT_EQ(browser::startNavigation(page, clickThrough, true, false), standin::commandDone);
-        ASSERT_EQ(browser::deliverMessageFrom(page, clickThrough, "quorvan-url:" + clickThrough),
-                  standin::commandDone);
-        const size_t logBefore = logOf(*app).size();
-        ASSERT_EQ(browser::startNavigation(page, elsewhere, c.userInitiated, c.redirected), standin::commandDone);
-        const auto log = logOf(*app);
-        const std::vector<std::string> logged(log.begin() + std::min(logBefore, log.size()), log.end());
-        EXPECT_EQ(logged, c.backToResults ? std::vector<std::string>{"page url (Google) not kept: the page went on "
-                                                                     "by itself to " + elsewhere + "; back to " + results}
-                                          : std::vector<std::string>{});
-
-        // Leaving the tab and coming back shows what the tab kept.
-        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
-        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
-        EXPECT_EQ(lastNavigation(*app), "Navigate " + (c.backToResults ? results : clickThrough));
+        ASSERT_NO_FATAL_FAILURE(forwardRound(page, c, "forward" + std::to_string(++round)));
     }
-    EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, false)));
+    closeNormally();
+}
+
+// An older runtime does not say a navigation's kind: a navigation the page
+// starts without the user's flag is the page's own, whatever it was.
+TEST_F(BrowserRun, WithoutTheNavigationKindEveryPageStartedNavigationCounts) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"},
+                                    {standin::navigationKindVariable, standin::navigationKindAbsent}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"BackWithoutKind", false, false, 1, true}, "older"));
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"ClickWithoutKind", true, false, 1, false}, "older2"));
     closeNormally();
 }
 
@@ -1007,9 +1033,10 @@ INSTANTIATE_TEST_SUITE_P(
     Browser, RecreationFails, failedCompletions,
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-// A page whose renderer exits or hangs is reloaded from the runtime's error
-// page; one that keeps failing is left there after the third failure within
-// a minute, and a frame's renderer needs nothing.
+// A page whose renderer exits is reloaded from the runtime's error page; one
+// that keeps failing is left there after the third failure within a minute,
+// and a frame's renderer needs nothing. A page that stops answering is waited
+// for: the first report reloads nothing.
 TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
     HWND page = nullptr;
     ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
@@ -1020,9 +1047,10 @@ TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
         std::string logged;
     } failures[] = {
         {1, true, "page renderer exited: reloading the page"},
-        {2, true, "page not responding: reloading the page"},
         {3, false, "frame renderer exited: the page goes on"},
+        {1, true, "page renderer exited: reloading the page"},
         {1, false, "page renderer exited: 3 renderer failures within 1m0s, leaving the error page"},
+        {2, false, "page not responding: waiting for it to answer"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.kind);
@@ -1057,6 +1085,47 @@ TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
     // The error page goes with the user's next page.
     ASSERT_TRUE(search(edit(), L"next"));
     EXPECT_EQ(utf8(windowText(page)), "https://www.google.com/search?q=next");
+    closeNormally();
+}
+
+// A page that hangs, reported again and again as the runtime does, is waited
+// for about 30 seconds (a busy page may answer yet), then reloaded once; when
+// it hangs again as it loads it is left as it is, however long it goes on.
+// Takes about 45 s: the waiting is the program's own, on its own clock.
+TEST_F(BrowserRun, AHungPageIsReloadedOnceAfterAWhile) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    const size_t logBefore = logOf(*app).size();
+    const uint32_t intervalMs = 9000;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(browser::command(page, standin::unresponsiveRepeatedly, &intervalMs, sizeof intervalMs),
+              standin::commandDone);
+    const std::string left = "page still not responding after its reload: leaving it as it is";
+    ASSERT_TRUE(waitForLog(app->logPath(), [&](const std::vector<std::string>& lines) { return has(lines, left); },
+                           120s));
+    // One report more after the page was left: still only the one reload.
+    const auto reports = [&] { return linesStartingWith(journal(*app), "event ProcessFailed kind=2").size(); };
+    const size_t reported = reports();
+    ASSERT_TRUE(waitFor([&] { return reports() > reported; }, 60s));
+    ASSERT_EQ(browser::command(page, standin::pageAnswers), standin::commandDone);
+
+    const auto journalLines = journal(*app);
+    EXPECT_EQ(linesStartingWith(journalLines, "Reload"), std::vector<std::string>{"Reload"});
+    const auto log = logOf(*app);
+    const std::vector<std::string> logged(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end());
+    ASSERT_GE(logged.size(), 5u);
+    EXPECT_EQ(logged[0], "page not responding: waiting for it to answer");
+    auto startsWith = [](const std::string& line, const std::string& start) { return line.rfind(start, 0) == 0; };
+    EXPECT_TRUE(startsWith(logged[1], "page still not responding after ")) << logged[1];
+    EXPECT_TRUE(startsWith(logged[2], "page still not responding after ")) << logged[2];
+    // 27 s at the stand-in's pace.
+    EXPECT_TRUE(startsWith(logged[3], "page not responding for 2")) << logged[3];
+    EXPECT_TRUE(logged[3].ends_with(": reloading the page")) << logged[3];
+    EXPECT_EQ(logged[4], left);
+    EXPECT_EQ(logged.size(), 5u) << "the page left as it is logs nothing more";
+    // The reload came no sooner than the patience allows.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 25s);
     closeNormally();
 }
 

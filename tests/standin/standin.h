@@ -91,6 +91,9 @@ void viewProcessFailed(viewObject* view, int kind);
 void viewExited(viewObject* view);
 // A test's processFailure command.
 LRESULT processFailureCommand(const void* data, DWORD size);
+// A test's unresponsiveRepeatedly and pageAnswers: a page that hangs until it answers.
+LRESULT unresponsiveCommand(const void* data, DWORD size);
+LRESULT pageAnswersCommand();
 
 // Objects of an exited browser, which the host must release for good: each is
 // recorded when its browser exits and forgotten when it goes.

@@ -415,6 +415,37 @@ LRESULT processFailureCommand(const void* data, DWORD size) {
     return standin::commandDone;
 }
 
+namespace {
+
+// A page that does not answer: each report re-arms the next, for as long as
+// the hang it belongs to lasts; a new hang or the page's answer ends it.
+unsigned hangNumber = 0;
+UINT hangIntervalMs = 0;
+
+void reportHang(unsigned hang) {
+    if (hang != hangNumber || !currentView) return;
+    viewProcessFailed(currentView, processFailedKindRenderProcessUnresponsive);
+    after(hangIntervalMs, [hang] { reportHang(hang); });
+}
+
+}  // namespace
+
+LRESULT unresponsiveCommand(const void* data, DWORD size) {
+    uint32_t ms;
+    if (size != sizeof ms || !currentView) return standin::commandNotApplicable;
+    memcpy(&ms, data, sizeof ms);
+    if (ms == 0) return standin::commandNotApplicable;
+    hangIntervalMs = ms;
+    reportHang(++hangNumber);
+    return standin::commandDone;
+}
+
+LRESULT pageAnswersCommand() {
+    ++hangNumber;
+    journal("event page answers");
+    return standin::commandDone;
+}
+
 LRESULT closeThenReleaseCommand(const void* data, DWORD size) {
     standin::closeThenReleaseRequest request;
     if (size != sizeof request) return standin::commandNotApplicable;

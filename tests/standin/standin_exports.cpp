@@ -149,7 +149,9 @@
 //      is a navigation of the current address that completes at once
 //   13 deliver a web message from the document whose address precedes the text
 //   20 raise NavigationStarting for a navigation the page starts itself:
-//      navigationStartRequest (IsUserInitiated, IsRedirected), then the UTF-8 address
+//      navigationStartRequest (IsUserInitiated, IsRedirected, the navigation's kind),
+//      then the UTF-8 address; the arguments tell the kind through their third
+//      version unless QUORVAN_STANDIN_NAVIGATION_KIND=absent
 //   30 raise ProcessFailed with the 4-byte kind in the payload. 0: the browser
 //      process exits: the page area goes and the environment, controller and
 //      view fail every call with 0x8007139f, which the host must release; a new

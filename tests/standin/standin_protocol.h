@@ -20,6 +20,7 @@ inline constexpr const wchar_t* mainWindowVariable = L"QUORVAN_STANDIN_MAIN_WIND
 inline constexpr const wchar_t* scriptDelayVariable = L"QUORVAN_STANDIN_SCRIPT_DELAY";  // milliseconds
 inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATION";     // see below
 inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
+inline constexpr const wchar_t* navigationKindVariable = L"QUORVAN_STANDIN_NAVIGATION_KIND";  // absent
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -48,6 +49,10 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 // the environment completes with environmentFailedCode; controller-fail: the
 // controller completes with controllerFailedCode; hold: the environment
 // completes when a test sends releaseEnvironment.
+// QUORVAN_STANDIN_NAVIGATION_KIND=absent: an older runtime, whose
+// NavigationStarting arguments do not tell the navigation's kind (no
+// ICoreWebView2NavigationStartingEventArgs3).
+inline constexpr const wchar_t* navigationKindAbsent = L"absent";
 inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
 inline constexpr const wchar_t* recreationHeld = L"hold";
@@ -118,6 +123,11 @@ enum command : uint32_t {
                                  // the page area shows an error page until Reload (chromium mode: 1
                                  // crashes the real page, whose crash raises the event); 3 and more: only
                                  // the event
+    unresponsiveRepeatedly = 31,  // payload: 4-byte interval in milliseconds; ProcessFailed kind 2 is raised
+                                  // now and again at that interval, as the runtime repeats it for a page
+                                  // that does not answer, until pageAnswers (a Reload does not end it: the
+                                  // page hangs again as it loads) or the browser process exits
+    pageAnswers = 32,            // the page answers again: the repeated kind 2 stops
     requestMoveFocus = 40,       // payload: 4-byte reason (1 next, 2 previous); raises MoveFocusRequested
                                  // as Tab past the page's last element (Shift+Tab before its first) does
 };
@@ -125,6 +135,7 @@ enum command : uint32_t {
 struct navigationStartRequest {
     uint8_t userInitiated;  // 1 for a click, 0 for a script or a meta refresh
     uint8_t redirected;     // 1 for a server's redirect of a navigation already started
+    uint8_t kind;           // the runtime's navigation kind: 0 reload, 1 back or forward, 2 a new document
 };
 
 struct closeThenReleaseRequest {
