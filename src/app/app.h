@@ -32,6 +32,8 @@ inline constexpr UINT_PTR startupTimer = 1;
 // (wParam the keyCommand, lParam the engine), carried out after the browser's
 // key event has had its answer.
 inline constexpr UINT pageKeyMessage = WM_APP + 1;
+// Posted to the main window: the browser could not be created again; the box says so.
+inline constexpr UINT browserFailedMessage = WM_APP + 2;
 
 inline constexpr const char* mainClassName = "QuorvanMain";
 // The runtime's download page, as the vendor writes it.

@@ -37,6 +37,10 @@ void showBrowser(webHost& host) {
     showTab();
 }
 
+// The box that says the browser stopped comes once in a run; later give-ups
+// are only logged.
+bool stoppedBoxShown = false;
+
 // The browser was created again after its process ended. What the user did
 // meanwhile (searches, another tab) is what it shows. During start-up the
 // embedding step itself goes on from here.
@@ -47,7 +51,11 @@ void onBrowserRecreated(bool ok) {
         return;
     }
     updateTitle(false);
-    showBrowserFailed();
+    if (stoppedBoxShown) return;
+    stoppedBoxShown = true;
+    // Told from inside the runtime's callbacks: the box, a modal loop, waits
+    // for the program's own dispatching.
+    PostMessageW(mainWnd, browserFailedMessage, 0, 0);
 }
 
 bool embedSteps(const std::string& folder) {

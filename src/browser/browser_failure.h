@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A failure code as the host writes it: at least eight lower-case hex digits.
@@ -83,13 +84,52 @@ private:
     bool reloadPending_ = false;     // the episode's reload has not completed yet
 };
 
+// Creating the browser again after its process ended. Right after the exit
+// its other processes may still be shutting down, and a creation then can
+// fail where one a little later succeeds, so each attempt starts from a new
+// environment after a growing delay, and a few failed attempts give up. A
+// browser that keeps dying (a broken update, a program that kills it) is not
+// restarted for ever either. Once given up, the program's next request for a
+// page tries once more.
+class browserRestarts {
+public:
+    // Before the first attempt and each retry.
+    static constexpr std::array<std::chrono::milliseconds, 3> attemptDelays{
+        std::chrono::milliseconds(500), std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)};
+    // Restarts within `restartWindow` of each other after which an exit is final.
+    static constexpr size_t restartLimit = 3;
+    static constexpr std::chrono::minutes restartWindow{5};
+
+    // The browser process ended at `nowNs` (monotonic nanoseconds): the delay
+    // before creating it again, or none when it has been restarted
+    // `restartLimit` times within the window already (logged; the exit that is
+    // restarted is respondToProcessFailure's to log).
+    std::optional<std::chrono::milliseconds> delayAfterExitAt(int64_t nowNs);
+    // The program asks for the browser after giving up: one attempt, at once.
+    std::chrono::milliseconds delayOnRequest();
+    // An attempt starts (logged).
+    void attemptStarting();
+    // The attempt failed: the delay before the next, or none: give up (logged).
+    std::optional<std::chrono::milliseconds> delayAfterFailedAttempt();
+    // The attempt succeeded.
+    void succeeded();
+
+private:
+    std::array<int64_t, restartLimit> recent_{};  // the restarts within the window, oldest first
+    size_t count_ = 0;
+    size_t attempt_ = 0;      // of the present restart, from 1
+    bool onRequest_ = false;  // the present restart is the program's request, tried once
+};
+
 // Decides what to do about a ProcessFailed event of `kind` at `nowNs` and
 // logs the event with the decision. A renderer that exits is reloaded within
 // the limit; a page that does not answer is unresponsiveAt's.
 failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailures& failures);
 
 // The log lines of the browser's re-creation after its process ended.
-void logRecreationStarted();
+// The browser process ended while the system ends the session: the system
+// ends the browser's processes too, so it is not started again.
+void logExitAtSessionEnd();
 void logRecreated(std::chrono::nanoseconds took);
 void logRecreationFailed(std::chrono::nanoseconds took);
 // A document script that the runtime could not add; the browser goes on without it.

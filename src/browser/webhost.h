@@ -29,8 +29,8 @@ using navigationCompletedCallback = void (*)();
 // runtime says.
 using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected,
                                             navigationKind kind);
-// The browser has been created again after its process ended (true), or that
-// creation failed (false).
+// The browser has been created again after its process ended (true), or the
+// host has given up on it until the program's next request for a page (false).
 using recreatedCallback = void (*)(bool ok);
 // A key went down while the page had the keyboard focus: its virtual key, and
 // whether it is the auto-repeat of a key held down. True when the program took
@@ -69,7 +69,15 @@ struct webHost {
     // gone for good.
     bool failed = false;
     bool recreating = false;  // created again after its process ended, not yet live
+    // Given up on after its process ended: too many restarts lately, or
+    // attempts that all failed. The program's next request for a page tries
+    // once more.
+    bool stopped = false;
+    browserRestarts restarts;
     bool recreationDue = false;  // its process ended; the re-creation's timer is set
+    // The system is ending the session (log-off, shut-down, an update): a
+    // browser process that ends now is not started again.
+    bool sessionEnding = false;
     std::chrono::steady_clock::time_point recreationStart{};
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "browser/browser_failure.h"
@@ -287,16 +288,29 @@ void releaseBrowser(webHost& host) {
     host.environment = nullptr;
 }
 
-// The re-created browser is live, or its creation failed: the program is told.
+// The re-created browser is live, or the program gives up on it until its
+// next request for a page: the program is told.
 void finishRecreation(webHost& host, bool ok) {
     host.recreating = false;
+    host.stopped = !ok;
     if (ok) {
         host.live = true;
+        host.restarts.succeeded();
         logRecreated(since(host.recreationStart));
-    } else {
-        logRecreationFailed(since(host.recreationStart));
     }
     if (host.onRecreated) host.onRecreated(ok);
+}
+
+void scheduleRecreation(webHost& host, std::chrono::milliseconds delay);
+
+// An attempt to create the browser again failed: the next one from a new
+// environment a little later, or, after the last, giving up.
+void recreationAttemptFailed(webHost& host) {
+    logRecreationFailed(since(host.recreationStart));
+    if (const auto delay = host.restarts.delayAfterFailedAttempt())
+        scheduleRecreation(host, *delay);
+    else
+        finishRecreation(host, false);
 }
 
 // A creation step failed. While the parent window exists the browser is gone
@@ -311,9 +325,11 @@ void creationFailed(webHost& host, creationStep step, HRESULT hr) {
         host.interruption = "browser start-up interrupted: the window was closed (" + message + ")";
         return;
     }
-    host.failed = true;
     reportFailure(message);
-    if (host.recreating) finishRecreation(host, false);
+    if (host.recreating)
+        recreationAttemptFailed(host);
+    else
+        host.failed = true;
 }
 
 // Starts the environment's creation; its completion arrives later through the
@@ -363,6 +379,8 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!host) return;
     host->recreationDue = false;
     releaseBrowser(*host);
+    // The dead browser is let go, and that is all.
+    if (host->sessionEnding || (host->stopped && !host->recreating)) return;
     host->pendingScripts->current = false;
     if (host->pendingScripts->pending == 0) delete host->pendingScripts;
     host->pendingScripts = new scriptBatch{*host};
@@ -370,31 +388,46 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
         host->recreating = true;
         host->recreationStart = std::chrono::steady_clock::now();
     }
-    logRecreationStarted();
-    if (!startCreation(*host)) {
-        host->failed = true;
-        finishRecreation(*host, false);
-    }
+    host->restarts.attemptStarting();
+    if (!startCreation(*host)) recreationAttemptFailed(*host);
 }
 
-// From the ProcessFailed event: nothing more reaches the dead browser, and a
-// thread timer (dispatched by any message loop, a message box's too) creates
-// it again once the event is over.
-void scheduleRecreation(webHost& host) {
+// From the ProcessFailed event, a failed attempt or the program's request:
+// nothing more reaches the dead browser, and a thread timer (dispatched by any
+// message loop, a message box's too) creates it again after `delay`, outside
+// the runtime's callbacks.
+void scheduleRecreation(webHost& host, std::chrono::milliseconds delay) {
     host.live = false;
     if (host.recreationDue) return;
     host.recreationDue = true;
     hostToRecreate = &host;
-    SetTimer(nullptr, 0, 0, recreateNow);
+    SetTimer(nullptr, 0, static_cast<UINT>(delay.count()), recreateNow);
 }
 
 // Only the view that lives now speaks for the browser: a dead one's late
 // events are old news.
 void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
     int kind = 0;
+    // Between its process's end and its release the view is dead too.
+    if (host.recreationDue) return;
     if (!args || sender != host.view || FAILED(args->get_ProcessFailedKind(&kind))) return;
+    if (kind == browserProcessExited && host.sessionEnding) {
+        logExitAtSessionEnd();
+        // Only lets the dead browser go while the session ends.
+        scheduleRecreation(host, std::chrono::milliseconds(0));
+        return;
+    }
+    std::optional<std::chrono::milliseconds> delay;
+    if (kind == browserProcessExited && !(delay = host.restarts.delayAfterExitAt(monotonicNow()))) {
+        // Ended too often lately: let go, and given up on until the program's next request.
+        host.stopped = true;
+        host.recreating = false;
+        scheduleRecreation(host, std::chrono::milliseconds(0));
+        if (host.onRecreated) host.onRecreated(false);
+        return;
+    }
     switch (respondToProcessFailure(kind, monotonicNow(), host.pageFailures)) {
-    case failureResponse::recreate: scheduleRecreation(host); break;
+    case failureResponse::recreate: scheduleRecreation(host, *delay); break;
     case failureResponse::reload: host.view->Reload(); break;
     case failureResponse::leaveErrorPage:
     case failureResponse::wait:
@@ -513,8 +546,16 @@ void webHost::addScript(const std::string& script) {
     if (ready) sendScript(*this, scripts.back());
 }
 
+// Given up on, the browser is tried once more when the program asks for a page.
 void webHost::navigate(const std::string& url) {
-    if (!live) return;
+    if (!live) {
+        if (stopped && !recreating && !recreationDue && !sessionEnding) {
+            recreating = true;
+            recreationStart = std::chrono::steady_clock::now();
+            scheduleRecreation(*this, restarts.delayOnRequest());
+        }
+        return;
+    }
     const std::wstring text = widen(url);
     view->Navigate(text.c_str());
 }

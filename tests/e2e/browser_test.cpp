@@ -683,6 +683,7 @@ struct ForwardCase {
     bool redirected;
     uint8_t kind;        // the runtime's navigation kind: 0 reload, 1 back or forward, 2 a new document
     bool backToResults;  // the tab forgets the click-through page
+    bool siteForwards;   // the site the browser left for then sends it on by itself
 };
 
 // A result's click-through page on the engine's own host reports itself and
@@ -708,6 +709,16 @@ void BrowserRun::forwardRound(HWND page, const ForwardCase& c, const std::string
                                                                  "by itself to " + elsewhere + "; back to " + results}
                                       : std::vector<std::string>{});
     EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, c.userInitiated, c.redirected)));
+    if (c.siteForwards) {
+        // Off the engine's site: what that site does by itself is none of the tab's business.
+        const size_t forwardedBefore = logOf(*app).size();
+        ASSERT_EQ(browser::startNavigation(page, "https://example.org/forwarded.html", false, false),
+                  standin::commandDone);
+        const auto after = logOf(*app);
+        EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<ptrdiff_t>(std::min(forwardedBefore, after.size())),
+                                           after.end()),
+                  std::vector<std::string>{});
+    }
 
     ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
     ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
@@ -722,11 +733,12 @@ TEST_F(BrowserRun, APageThatForwardsByItselfIsNotRemembered) {
     HWND page = nullptr;
     ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
     const ForwardCase cases[] = {
-        {"ByAScriptOrARefresh", false, false, 2, true},
-        {"ByTheUsersClick", true, false, 2, false},
-        {"ByTheServerRedirectingTheClick", false, true, 2, false},
-        {"BackOrForwardThroughHistory", false, false, 1, false},
-        {"Reload", false, false, 0, false},
+        {"ByAScriptOrARefresh", false, false, 2, true, false},
+        {"ByTheUsersClick", true, false, 2, false, false},
+        {"ByTheUsersClickAndThenTheSiteForwards", true, false, 2, false, true},
+        {"ByTheServerRedirectingTheClick", false, true, 2, false, false},
+        {"BackOrForwardThroughHistory", false, false, 1, false, false},
+        {"Reload", false, false, 0, false, false},
     };
     int round = 0;
     for (const ForwardCase& c : cases) {
@@ -744,8 +756,8 @@ TEST_F(BrowserRun, WithoutTheNavigationKindEveryPageStartedNavigationCounts) {
     ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
     HWND page = browser::pageWindow(mainWnd);
     ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"BackWithoutKind", false, false, 1, true}, "older"));
-    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"ClickWithoutKind", true, false, 1, false}, "older2"));
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"BackWithoutKind", false, false, 1, true, false}, "older"));
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"ClickWithoutKind", true, false, 1, false, false}, "older2"));
     closeNormally();
 }
 
@@ -988,8 +1000,32 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
     closeNormally();
 }
 
-// Creating the browser again can fail like the first creation: the same box,
-// once, over a window that stays usable.
+// When the system ends the session it may end the browser's processes before
+// the program's: a browser that goes then is not started again, and the
+// program ends as it is asked to.
+TEST_F(BrowserRun, ABrowserThatEndsWithTheSessionIsNotStartedAgain) {
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    const size_t before = journal(*app).size();
+    EXPECT_EQ(send(mainWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "the session may end";
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "browser process exited: the session is ending, not starting it again"));
+    // The dead browser is let go all the same.
+    ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "Close") != lines.end();
+    }));
+    ASSERT_TRUE(send(mainWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF));
+    closeNormally();
+    const auto lines = journal(*app);
+    EXPECT_EQ(countStartingWith(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+                                "CreateCoreWebView2EnvironmentWithOptions"),
+              0u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser"), 0u);
+}
+
+// Creating the browser again can fail like the first creation. It is tried
+// three times from a new environment, then given up on: the same box, once,
+// over a window that stays usable; the next search tries once more.
 class RecreationFails : public BrowserRun, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
@@ -1007,7 +1043,7 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
     EXPECT_EQ(box->owner, mainWnd);
     EXPECT_EQ(messageBoxIcon(*app, box->window), "error");
     EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "no loading note is left behind";
-    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{c.stderrStart});
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>(3, c.stderrStart)) << "three attempts";
     const auto log = logOf(*app);
     const ptrdiff_t failed = indexOf(log, c.stderrStart);
     ASSERT_GE(failed, 0);
@@ -1019,11 +1055,16 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
     const size_t before = journal(*app).size();
     ASSERT_TRUE(search(edit(), L"usable"));
     EXPECT_TRUE(has(logOf(*app), "show tab Google -> https://www.google.com/search?q=usable"));
-    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "as without a browser, the title is left alone";
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "embed: browser not restarted on request: giving up until the next request"));
+    EXPECT_TRUE(waitFor([&] { return windowText(mainWnd) == baseTitle + L"  |  usable"; }))
+        << "nothing loads once the browser is given up on again: " << utf8(windowText(mainWnd));
     ASSERT_TRUE(setClientSize(mainWnd, 640, 480));
     const auto lines = journal(*app);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), std::vector<std::string>{})
-        << "nothing is asked of a browser that is gone";
+    const std::vector<std::string> since(lines.begin() + before, lines.end());
+    EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 1u) << "the search tries once more";
+    EXPECT_EQ(countStartingWith(since, "Navigate "), 0u) << "nothing is asked of a browser that is gone";
+    EXPECT_EQ(countStartingWith(since, "put_Bounds "), 0u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser on request"), 1u);
     EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
     EXPECT_EQ(countStartingWith(logOf(*app), "resize: PutBounds failed"), 0u);
     closeNormally();
@@ -1032,6 +1073,85 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Browser, RecreationFails, failedCompletions,
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Right after the browser's exit a new one may fail to start while the old
+// processes go: the attempts are spaced 0.5 s, 2 s and 5 s apart, and a later
+// one that works brings the browser back without a box.
+TEST_F(BrowserRun, ARestartThatFailsIsTriedAgainAfterAWhile) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_RECREATION", L"env-fail:2"}}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    const size_t before = journal(*app).size();
+    const size_t logBefore = logOf(*app).size();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLog(app->logPath(), [](const std::vector<std::string>& lines) {
+        return countStartingWith(lines, "embed: browser restarted after ") == 1;
+    }));
+    const auto lines = journal(*app);
+    EXPECT_EQ(countStartingWith(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+                                "CreateCoreWebView2EnvironmentWithOptions "),
+              3u)
+        << "each attempt from a new environment";
+    const auto log = logOf(*app);
+    std::vector<std::string> logged(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end());
+    const auto restartedAt = std::find_if(logged.begin(), logged.end(), [](const std::string& line) {
+        return line.starts_with("embed: browser restarted after ");
+    });
+    ASSERT_NE(restartedAt, logged.end());
+    const std::string restarted = *restartedAt;
+    logged.erase(restartedAt + 1, logged.end());
+    const auto took = browser::durationSeconds(restarted.substr(std::string("embed: browser restarted after ").size()));
+    ASSERT_TRUE(took);
+    EXPECT_GE(*took, 6.9) << "2 s and 5 s between the attempts";
+    logged.pop_back();
+    const std::string failed = "Creating environment failed with 8007139f";
+    for (std::string& line : logged)
+        if (line.starts_with("embed: restart failed after ")) line = "embed: restart failed after ...";
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "browser process exited: starting the browser again",
+                          "embed: restarting browser", failed, "embed: restart failed after ...",
+                          "embed: restarting browser, attempt 2 of 3", failed, "embed: restart failed after ...",
+                          "embed: restarting browser, attempt 3 of 3"}));
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    closeNormally();
+}
+
+// A browser that dies again and again is restarted three times within five
+// minutes; the fourth exit is final: the box says the browser stopped, once,
+// and the window stays usable. The next search starts it once more.
+TEST_F(BrowserRun, ABrowserThatKeepsDyingIsGivenUpOnUntilTheNextSearch) {
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    for (size_t restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+        ASSERT_TRUE(waitForLog(app->logPath(), [&](const std::vector<std::string>& lines) {
+            return countStartingWith(lines, "embed: browser restarted after ") == restart;
+        }));
+    }
+    const size_t before = journal(*app).size();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine(app->logPath(),
+                               "browser process exited: restarted 3 times within 5m0s, not starting it again"));
+    const auto box = waitForMessageBox(app->pid());
+    ASSERT_TRUE(box) << "no box; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(box->text, browserFailedText);
+    EXPECT_EQ(box->owner, mainWnd);
+    ASSERT_TRUE(pressButton(box->window));
+    ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
+    {
+        const auto lines = journal(*app);
+        const std::vector<std::string> since(lines.begin() + static_cast<ptrdiff_t>(before), lines.end());
+        EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 0u) << "not restarted";
+        EXPECT_EQ(countStartingWith(since, "Close"), 1u) << "the dead browser is let go";
+    }
+
+    ASSERT_TRUE(search(edit(), L"once more"));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate https://www.google.com/search?q=once+more"));
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser on request"), 1u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: browser restarted after "), 4u);
+    EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
+    closeNormally();
+}
 
 // A page whose renderer exits is reloaded from the runtime's error page; one
 // that keeps failing is left there after the third failure within a minute,

@@ -39,6 +39,17 @@ bool readFile(const std::wstring& path, std::string& out);
 // Appends one line to the journal file, if one is configured: one write per line.
 void journal(const std::string& line);
 
+// Held while one of the host's handlers runs (an event's or a completion's).
+// A box the host opens meanwhile is a modal loop inside the runtime's
+// callback, which the runtime does not support: the journal says so.
+struct insideHostHandler {
+    insideHostHandler();
+    ~insideHostHandler();
+    insideHostHandler(const insideHostHandler&) = delete;
+    insideHostHandler& operator=(const insideHostHandler&) = delete;
+};
+bool hostHandlerRunning();
+
 // ---- Deferred work on the calling thread (standin_queue.cpp) ----
 
 // Creates the message-only control window on the calling thread (once).

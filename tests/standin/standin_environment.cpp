@@ -2,6 +2,7 @@
 // plays out in each mode.
 #include <windows.h>
 
+#include <cwchar>
 #include <map>
 
 #include "standin_com.h"
@@ -30,8 +31,28 @@ void releasedForGood(Derived* object, const char* name) {
 }
 
 // Whether creation after an exited browser is set to fail at `step`.
+// "<step>" fails every creation after the browser exited; "<step>:<n>" only
+// the first n of them, after which they succeed.
+static unsigned failedRecreations = 0;
+
 static bool recreationFails(const wchar_t* step) {
-    return browserExited && setting(standin::recreationVariable) == step;
+    if (!browserExited) return false;
+    const std::wstring recreation = setting(standin::recreationVariable);
+    if (recreation == step) return true;
+    const std::wstring prefix = std::wstring(step) + L":";
+    if (recreation.rfind(prefix, 0) != 0) return false;
+    const unsigned long times = wcstoul(recreation.c_str() + prefix.size(), nullptr, 10);
+    if (failedRecreations >= times) return false;
+    ++failedRecreations;
+    return true;
+}
+
+static bool knownRecreation(const std::wstring& recreation) {
+    for (const wchar_t* step : {standin::recreationEnvironmentFails, standin::recreationControllerFails}) {
+        const std::wstring prefix = std::wstring(step) + L":";
+        if (recreation == step || recreation.rfind(prefix, 0) == 0) return true;
+    }
+    return recreation == standin::recreationHeld;
 }
 
 struct controllerObject;
@@ -246,9 +267,11 @@ struct controllerObject final
 void pageFocusChanged(bool got) {
     controllerObject* controller = currentController;
     if (!controller || controller->closed) return;
+    if (setting(standin::focusEventsVariable) == standin::focusEventsWithheld) return;
     const char* name = got ? "GotFocus" : "LostFocus";
     journal(std::string("event ") + name);
     for (IUnknown* handler : handlersToCall(got ? controller->gotFocus : controller->lostFocus)) {
+        const insideHostHandler inside;
         static_cast<ICoreWebView2FocusChangedEventHandler*>(handler)->Invoke(controller, nullptr);
         handler->Release();
     }
@@ -280,7 +303,10 @@ static void completeController(environmentObject* env, HWND parent,
         result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     }
     journal("event ControllerCompleted " + hex(static_cast<uint32_t>(result)));
-    handler->Invoke(result, controller);
+    {
+        const insideHostHandler inside;
+        handler->Invoke(result, controller);
+    }
     if (controller) controller->Release();
     handler->Release();
     env->Release();
@@ -315,11 +341,15 @@ static void completeEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentComple
         failure = heldEnvironmentResult;
     if (FAILED(failure)) {
         journal("event EnvironmentCompleted " + hex(static_cast<uint32_t>(failure)));
+        const insideHostHandler inside;
         handler->Invoke(failure, nullptr);
     } else {
         auto* env = new environmentObject;
         journal("event EnvironmentCompleted " + hex(S_OK));
-        handler->Invoke(S_OK, env);
+        {
+            const insideHostHandler inside;
+            handler->Invoke(S_OK, env);
+        }
         env->Release();
     }
     handler->Release();
@@ -349,8 +379,7 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool delayed = delayOf(mode, delay);
     bool present = false;
     const std::wstring recreation = setting(standin::recreationVariable, &present);
-    if (present && recreation != standin::recreationEnvironmentFails &&
-        recreation != standin::recreationControllerFails && recreation != standin::recreationHeld) {
+    if (present && !knownRecreation(recreation)) {
         journal("fault unknown recreation " + narrow(recreation.c_str()));
         return E_INVALIDARG;
     }

@@ -182,15 +182,25 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     return TRUE;
 }
 
-static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+static bool refusingMainWindow = false;
+
+// A message box's window, of the dialog class, named by its atom or its name.
+static bool isDialogClass(LPCWSTR cls) {
+    if (IS_INTRESOURCE(cls)) return reinterpret_cast<ULONG_PTR>(cls) == 32770;
+    return CompareStringOrdinal(cls, -1, L"#32770", -1, FALSE) == CSTR_EQUAL;
+}
+
+static LRESULT CALLBACK windowCreationHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const LPCWSTR cls = create->lpcs->lpszClass;
         // A class may be named by its atom (a value below 0x10000) instead of a string.
-        if (!IS_INTRESOURCE(cls) && CompareStringOrdinal(cls, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
+        if (refusingMainWindow && !IS_INTRESOURCE(cls) &&
+            CompareStringOrdinal(cls, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
             journal("event main window refused");
             return 1;
         }
+        if (hostHandlerRunning() && isDialogClass(cls)) journal("fault a box opened inside a runtime handler");
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -252,8 +262,9 @@ void watchMainWindowBirth() {
     if (done) return;
     done = true;
     watchMainWindow();
-    if (setting(standin::mainWindowVariable) != standin::refuseMainWindow) return;
-    if (!SetWindowsHookExW(WH_CBT, refuseMainWindowHook, nullptr, GetCurrentThreadId()))
+    refusingMainWindow = setting(standin::mainWindowVariable) == standin::refuseMainWindow;
+    if (!refusingMainWindow && setting(standin::journalVariable).empty()) return;
+    if (!SetWindowsHookExW(WH_CBT, windowCreationHook, nullptr, GetCurrentThreadId()))
         journal("fault stand-in could not hook window creation: error " + std::to_string(GetLastError()));
 }
 

@@ -21,6 +21,7 @@ inline constexpr const wchar_t* scriptDelayVariable = L"QUORVAN_STANDIN_SCRIPT_D
 inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATION";     // see below
 inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
 inline constexpr const wchar_t* navigationKindVariable = L"QUORVAN_STANDIN_NAVIGATION_KIND";  // absent
+inline constexpr const wchar_t* focusEventsVariable = L"QUORVAN_STANDIN_FOCUS_EVENTS";  // withheld
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -48,11 +49,15 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 // process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
 // the environment completes with environmentFailedCode; controller-fail: the
 // controller completes with controllerFailedCode; hold: the environment
-// completes when a test sends releaseEnvironment.
+// completes when a test sends releaseEnvironment. env-fail:<n> and
+// controller-fail:<n> fail only the first n creations after the exit.
 // QUORVAN_STANDIN_NAVIGATION_KIND=absent: an older runtime, whose
 // NavigationStarting arguments do not tell the navigation's kind (no
 // ICoreWebView2NavigationStartingEventArgs3).
 inline constexpr const wchar_t* navigationKindAbsent = L"absent";
+// QUORVAN_STANDIN_FOCUS_EVENTS=withheld: GotFocus and LostFocus are never
+// raised, as when they come late: the host must tell the page's focus itself.
+inline constexpr const wchar_t* focusEventsWithheld = L"withheld";
 inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
 inline constexpr const wchar_t* recreationHeld = L"hold";

@@ -470,6 +470,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             auto complete = [handler, id, result] {
                 journal("event ScriptCompleted " + narrow(id.c_str()) +
                         (SUCCEEDED(result) ? "" : " " + hex(static_cast<uint32_t>(result))));
+                const insideHostHandler inside;
                 handler->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
                 handler->Release();
             };

@@ -2,6 +2,7 @@
 // reloading a page whose renderer keeps failing, and the lines they log.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,16 +164,91 @@ TEST_F(BrowserFailureTest, FrameAndHelperFailuresDoNotCountAgainstThePage) {
     EXPECT_EQ(respondToProcessFailure(1, 8 * second, failures), failureResponse::reload);
 }
 
+// After an exit the browser is created again after 0.5 s; a failed attempt is
+// tried again after 2 s and 5 s, and the third failure gives up, as does a
+// request after giving up that fails once.
+TEST_F(BrowserFailureTest, FailedRestartsAreRetriedWithGrowingDelaysThenGivenUp) {
+    using namespace std::chrono_literals;
+    using delay = std::optional<std::chrono::milliseconds>;
+    browserRestarts restarts;
+    EXPECT_EQ(restarts.delayAfterExitAt(0), delay(500ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(2000ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(5000ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay());
+    EXPECT_EQ(restarts.delayOnRequest(), 0ms);
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay()) << "a request is tried once";
+    EXPECT_EQ(loggedMessages(), (std::vector<std::string>{
+                                    "embed: restarting browser",
+                                    "embed: restarting browser, attempt 2 of 3",
+                                    "embed: restarting browser, attempt 3 of 3",
+                                    "embed: browser not restarted after 3 attempts: giving up until the next request",
+                                    "embed: restarting browser on request",
+                                    "embed: browser not restarted on request: giving up until the next request",
+                                }));
+    // A success starts the next exit's attempts afresh.
+    EXPECT_EQ(restarts.delayOnRequest(), 0ms);
+    restarts.attemptStarting();
+    restarts.succeeded();
+    EXPECT_EQ(restarts.delayAfterExitAt(1 * second), delay(500ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(2000ms));
+}
+
+// A browser that keeps dying is restarted three times within five minutes;
+// the fourth exit within them is final. Exits spread further apart are
+// restarted every time.
+TEST(BrowserRestarts, ABrowserThatKeepsDyingIsNotRestartedForEver) {
+    struct row {
+        const char* name;
+        std::vector<int64_t> exitsAt;  // seconds
+        std::vector<bool> restarted;
+    };
+    const row cases[] = {
+        {"FourInAMinute", {0, 20, 40, 60}, {true, true, true, false}},
+        {"FourthJustInside", {0, 100, 200, 299}, {true, true, true, false}},
+        {"FourthJustOutside", {0, 100, 200, 300}, {true, true, true, true}},
+        {"SpreadOut", {0, 200, 400, 600, 800, 1000}, {true, true, true, true, true, true}},
+        {"GivenUpStaysGivenUpWithinTheWindow", {0, 1, 2, 3, 4}, {true, true, true, false, false}},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.name);
+        browserRestarts restarts;
+        std::vector<bool> answers;
+        for (int64_t t : c.exitsAt) {
+            const bool restarted = restarts.delayAfterExitAt(t * second).has_value();
+            if (restarted) {
+                restarts.attemptStarting();
+                restarts.succeeded();
+            }
+            answers.push_back(restarted);
+        }
+        EXPECT_EQ(answers, c.restarted);
+    }
+}
+
+TEST_F(BrowserFailureTest, AnExitPastTheLimitSaysSo) {
+    browserRestarts restarts;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(restarts.delayAfterExitAt(i * second).has_value());
+    clearLog();
+    EXPECT_FALSE(restarts.delayAfterExitAt(3 * second).has_value());
+    EXPECT_EQ(loggedMessages(), std::vector<std::string>{
+                                    "browser process exited: restarted 3 times within 5m0s, not starting it again"});
+}
+
 TEST_F(BrowserFailureTest, RecreationAndScriptLines) {
-    logRecreationStarted();
     logRecreated(std::chrono::milliseconds(1250));
     logRecreationFailed(std::chrono::microseconds(850500));
     logScriptNotAdded(0x80070057);
+    logExitAtSessionEnd();
     EXPECT_EQ(loggedMessages(), (std::vector<std::string>{
-                                    "embed: restarting browser",
                                     "embed: browser restarted after 1.25s",
                                     "embed: restart failed after 850.5ms",
                                     "embed: a document script could not be added: 80070057",
+                                    "browser process exited: the session is ending, not starting it again",
                                 }));
 }
 
