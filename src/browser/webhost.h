@@ -40,6 +40,8 @@ using pageKeyCallback = bool (*)(unsigned virtualKey, bool repeat);
 // Tab left the page's last element (`next`), or Shift+Tab its first: the
 // program takes the focus on from there.
 using pageFocusLeavingCallback = void (*)(bool next);
+// The browser's process ended: its windows, the page's too, are gone.
+using browserExitedCallback = void (*)();
 
 // Where the focus lands when it is put into the page.
 enum class pageEntry { whereItWas = 0, first = 1, last = 2 };
@@ -52,6 +54,7 @@ struct webHost {
     recreatedCallback onRecreated = nullptr;
     pageKeyCallback onPageKey = nullptr;
     pageFocusLeavingCallback onPageFocusLeaving = nullptr;
+    browserExitedCallback onBrowserExited = nullptr;
 
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;

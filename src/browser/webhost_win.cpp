@@ -318,10 +318,12 @@ void recreationAttemptFailed(webHost& host) {
 // the browser started, its close dispatched before this completion), the
 // failure is only the consequence of that close (typically 0x80070578, an
 // invalid window handle): start-up was interrupted, as by the quit message.
+// So is E_ABORT, the runtime's answer while the window is being destroyed,
+// when IsWindow still says it exists.
 void creationFailed(webHost& host, creationStep step, HRESULT hr) {
     const std::string message = creationFailedMessage(step, static_cast<uint32_t>(hr));
     releaseBrowser(host);
-    if (!IsWindow(host.parent)) {
+    if (!IsWindow(host.parent) || hr == E_ABORT) {
         host.interruption = "browser start-up interrupted: the window was closed (" + message + ")";
         return;
     }
@@ -411,6 +413,7 @@ void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessF
     // Between its process's end and its release the view is dead too.
     if (host.recreationDue) return;
     if (!args || sender != host.view || FAILED(args->get_ProcessFailedKind(&kind))) return;
+    if (kind == browserProcessExited && host.onBrowserExited) host.onBrowserExited();
     if (kind == browserProcessExited && host.sessionEnding) {
         logExitAtSessionEnd();
         // Only lets the dead browser go while the session ends.

@@ -827,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
 // when the browser is created again after its process ended.
 const auto failedCompletions =
     testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
-                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"});
+                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004005"});
 
 INSTANTIATE_TEST_SUITE_P(
     FailedCompletion, Refused, failedCompletions,
@@ -1307,7 +1307,10 @@ INSTANTIATE_TEST_SUITE_P(
         LateCloseCase{"EnvironmentCompletionFails", L"hold", standin::environmentFailedCode,
                       {"event close posted", "event EnvironmentCompleted 0x8007139f"}},
         LateCloseCase{"ControllerCompletionFails", L"close-before-controller", std::nullopt,
-                      {"event close posted", "event ControllerCompleted 0x80070578"}}),
+                      {"event close posted", "event ControllerCompleted 0x80070578"}},
+        // The runtime aborts the creation while the window is being destroyed, IsWindow still true.
+        LateCloseCase{"ControllerAbortedWhileTheWindowCloses", L"abort-while-closing", std::nullopt,
+                      {"event close posted", "event ControllerCompleted 0x80004004"}}),
     [](const testing::TestParamInfo<LateCloseCase>& info) { return std::string(info.param.name); });
 
 // The one slow test: the 45-second watchdog. The browser becomes ready while

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <map>
+#include <utility>
 
 #include "standin_com.h"
 
@@ -288,10 +289,13 @@ bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, con
 }
 
 static void completeController(environmentObject* env, HWND parent,
-                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                               bool aborted = false) {
     HRESULT result = S_OK;
     controllerObject* controller = nullptr;
-    if (setting(standin::modeVariable) == standin::modeControllerFails ||
+    if (aborted) {
+        result = static_cast<HRESULT>(standin::abortedCode);
+    } else if (setting(standin::modeVariable) == standin::modeControllerFails ||
         recreationFails(standin::recreationControllerFails)) {
         result = static_cast<HRESULT>(standin::controllerFailedCode);
     } else if (!IsWindow(parent)) {
@@ -312,6 +316,32 @@ static void completeController(environmentObject* env, HWND parent,
     env->Release();
 }
 
+// abort-while-closing: the controller's completion waits for the parent's
+// WM_DESTROY, where it fails with E_ABORT before the window's own handling.
+static environmentObject* abortingEnvironment = nullptr;
+static ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* abortingHandler = nullptr;
+static WNDPROC parentProc = nullptr;
+
+static LRESULT CALLBACK abortingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC next = parentProc;
+    if (message == WM_DESTROY && abortingHandler) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+        auto* handler = std::exchange(abortingHandler, nullptr);
+        completeController(std::exchange(abortingEnvironment, nullptr), window, handler, true);
+    }
+    return CallWindowProcW(next, window, message, wParam, lParam);
+}
+
+static void abortWhenDestroyed(environmentObject* env, HWND parent,
+                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    abortingEnvironment = env;
+    abortingHandler = handler;
+    parentProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(abortingParentProc)));
+    journal("event close posted");
+    PostMessageW(parent, WM_CLOSE, 0, 0);
+}
+
 HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     journal("CreateCoreWebView2Controller");
@@ -324,6 +354,10 @@ HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     if (setting(standin::modeVariable) == standin::modeCloseBeforeController) {
         journal("event close posted");
         PostMessageW(parent, WM_CLOSE, 0, 0);
+    }
+    if (setting(standin::modeVariable) == standin::modeAbortWhileClosing) {
+        abortWhenDestroyed(this, parent, handler);
+        return S_OK;
     }
     post([this, parent, handler] { completeController(this, parent, handler); });
     return S_OK;
@@ -386,6 +420,7 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
                  mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController ||
+                 mode == standin::modeAbortWhileClosing ||
                  mode == standin::modeChromium;
     if (!known) {
         journal("fault unknown mode " + narrow(mode.c_str()));

@@ -22,10 +22,13 @@
 //                              hold: it completes when a test sends releaseEnvironment |
 //                              refuse: environment creation returns 0x80070005 at once |
 //                              env-fail: the environment completes with 0x8007139f |
-//                              controller-fail: the controller completes with 0x80004004 |
+//                              controller-fail: the controller completes with 0x80004005 |
 //                              close-before-controller: the parent window's close is
 //                              posted just before the controller's completion, which
-//                              then finds the window gone and fails with 0x80070578
+//                              then finds the window gone and fails with 0x80070578 |
+//                              abort-while-closing: the close is posted and the controller
+//                              completes with 0x80004004 (E_ABORT) inside the window's
+//                              WM_DESTROY
 //                              chromium: as ready, but the web view is a real headless
 //                              Chromium page behind the bridge (tests/live/bridge.js) on
 //                              the 127.0.0.1 port in QUORVAN_BRIDGE_PORT: navigations,
@@ -43,7 +46,7 @@
 //   QUORVAN_STANDIN_RECREATION env-fail | controller-fail | hold: after a browser process
 //                              exit (command 30, kind 0), creating the browser again fails
 //                              at the environment (0x8007139f) or the controller
-//                              (0x80004004), or its environment completes only when a test
+//                              (0x80004005), or its environment completes only when a test
 //                              sends releaseEnvironment
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
 //   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)

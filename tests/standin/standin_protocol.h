@@ -34,6 +34,10 @@ inline constexpr const wchar_t* modeControllerFails = L"controller-fail";
 // The parent window's close is posted just before the controller's completion,
 // which then finds the window gone and fails with invalidWindowCode.
 inline constexpr const wchar_t* modeCloseBeforeController = L"close-before-controller";
+// The parent window's close is posted after the controller's creation starts,
+// and the controller completes with abortedCode while the window is being
+// destroyed (in its WM_DESTROY, when IsWindow still says yes), as the runtime does.
+inline constexpr const wchar_t* modeAbortWhileClosing = L"abort-while-closing";
 
 // QUORVAN_STANDIN_MAIN_WINDOW=refuse: from the first call into the stand-in on,
 // the creation of a window of class mainClass on that thread is refused (a
@@ -75,7 +79,8 @@ inline constexpr uint32_t runtimeAbsentCode = 0x80070002;       // the loader's 
 inline constexpr uint32_t runtimeFailingCode = 0x80004005;      // version query failing otherwise
 inline constexpr uint32_t refusedCode = 0x80070005;             // environment creation refused at once
 inline constexpr uint32_t environmentFailedCode = 0x8007139F;   // environment completion failing
-inline constexpr uint32_t controllerFailedCode = 0x80004004;    // controller completion failing
+inline constexpr uint32_t controllerFailedCode = 0x80004005;    // controller completion failing
+inline constexpr uint32_t abortedCode = 0x80004004;             // E_ABORT: the parent is being destroyed
 inline constexpr uint32_t invalidWindowCode = 0x80070578;       // creation on a window that no longer exists
 inline constexpr uint32_t exitedBrowserCode = 0x8007139F;       // any call on an object of an exited browser
 inline constexpr int failedNavigationStatus = 2;                // web error status of a failed navigation
