@@ -1115,6 +1115,35 @@ TEST_F(BrowserRun, ARestartThatFailsIsTriedAgainAfterAWhile) {
     closeNormally();
 }
 
+// A dead browser's late report (its renderer, its hang, its own exit once
+// more) is old news: no reload, no count against the new page's limit, no
+// second re-creation.
+TEST_F(BrowserRun, ADeadBrowsersLateFailureIsIgnored) {
+    for (const wchar_t* kind : {L"0", L"1", L"2"}) {
+        SCOPED_TRACE(utf8(kind));
+        ASSERT_NO_FATAL_FAILURE(launch({{standin::lateFailureVariable, kind}}));
+        ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+        const size_t before = journal(*app).size();
+        ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+        // The new browser is back and has shown its page.
+        ASSERT_TRUE(waitForLog(app->logPath(), [](const std::vector<std::string>& lines) {
+            return countStartingWith(lines, "embed: browser restarted after ") == 1 &&
+                   countStartingWith(lines, "navigation completed") == 2;
+        }));
+        const auto lines = journal(*app);
+        const std::vector<std::string> since(lines.begin() + static_cast<ptrdiff_t>(before), lines.end());
+        EXPECT_EQ(countStartingWith(since, "event ProcessFailed kind=" + utf8(kind)), kind == std::wstring(L"0") ? 2u : 1u)
+            << "the late report was raised";
+        EXPECT_EQ(countStartingWith(since, "Reload"), 0u);
+        EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 1u);
+        const auto log = logOf(*app);
+        EXPECT_EQ(countStartingWith(log, "browser process exited"), 1u);
+        EXPECT_EQ(countStartingWith(log, "page "), 0u) << "no renderer failure counted";
+        closeNormally();
+        EXPECT_EQ(linesStartingWith(journal(*app), "fault "), std::vector<std::string>{});
+    }
+}
+
 // A browser that dies again and again is restarted three times within five
 // minutes; the fourth exit is final: the box says the browser stopped, once,
 // and the window stays usable. The next search starts it once more.

@@ -98,6 +98,8 @@ LONG viewReferences(viewObject* view);
 // Raises ProcessFailed of `kind` on the view; for a renderer's exit or hang
 // the page area shows the error page until Reload.
 void viewProcessFailed(viewObject* view, int kind);
+// The same event on a view whose browser has exited: its late report.
+void viewLateProcessFailed(viewObject* view, int kind);
 // The browser process exited: the view fails every call from now on.
 void viewExited(viewObject* view);
 // A test's processFailure command.

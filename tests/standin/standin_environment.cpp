@@ -462,6 +462,9 @@ static LRESULT browserProcessExits() {
     DestroyWindow(controller->page);
     controller->page = nullptr;
     viewProcessFailed(view, processFailedKindBrowserProcessExited);
+    bool late = false;
+    const std::wstring lateKind = setting(standin::lateFailureVariable, &late);
+    if (late) viewLateProcessFailed(view, static_cast<int>(wcstol(lateKind.c_str(), nullptr, 10)));
     return standin::commandDone;
 }
 

@@ -22,6 +22,10 @@ inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATIO
 inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
 inline constexpr const wchar_t* navigationKindVariable = L"QUORVAN_STANDIN_NAVIGATION_KIND";  // absent
 inline constexpr const wchar_t* focusEventsVariable = L"QUORVAN_STANDIN_FOCUS_EVENTS";  // withheld
+// QUORVAN_STANDIN_LATE_FAILURE=<kind>: after the browser process exits, its
+// dead view raises ProcessFailed of that kind once more, a moment later (from
+// the queue), as a dying browser's late report does.
+inline constexpr const wchar_t* lateFailureVariable = L"QUORVAN_STANDIN_LATE_FAILURE";
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";

@@ -623,6 +623,14 @@ LONG viewReferences(viewObject* view) {
     return view->refs - view->queuedCompletions;
 }
 
+void viewLateProcessFailed(viewObject* view, int kind) {
+    view->AddRef();
+    post([view, kind] {
+        view->raiseProcessFailed(kind);
+        view->Release();
+    });
+}
+
 void viewProcessFailed(viewObject* view, int kind) {
     if (!view->closed || kind == processFailedKindBrowserProcessExited) view->raiseProcessFailed(kind);
 }
