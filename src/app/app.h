@@ -28,6 +28,12 @@ inline constexpr int idAbout = 2001;
 inline constexpr int idExit = 2002;
 inline constexpr int idViewLog = 2003;
 inline constexpr UINT_PTR startupTimer = 1;
+// Posted to the main window: one of the program's keys pressed in the page
+// (wParam the keyCommand, lParam the engine), carried out after the browser's
+// key event has had its answer.
+inline constexpr UINT pageKeyMessage = WM_APP + 1;
+// Posted to the main window: the browser could not be created again; the box says so.
+inline constexpr UINT browserFailedMessage = WM_APP + 2;
 
 inline constexpr const char* mainClassName = "QuorvanMain";
 // The runtime's download page, as the vendor writes it.
@@ -47,8 +53,9 @@ void focusOn(focusPlace place, pageEntry entry);
 // The program's keys (keys_win): the button's and the tab strip's procedure,
 // the edit box's share of them, and the page's keys and its focus handed back.
 LRESULT CALLBACK controlKeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR);
-bool onControlKey(HWND control, UINT msg, WPARAM wParam);
-bool onPageKey(unsigned virtualKey);
+bool onControlKey(HWND control, UINT msg, WPARAM wParam, LPARAM lParam);
+bool onPageKey(unsigned virtualKey, bool repeat);
+void onPostedPageKey(WPARAM command, LPARAM engine);
 void onPageFocusLeaving(bool next);
 
 // The search's window half (search_win).

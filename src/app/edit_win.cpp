@@ -6,7 +6,7 @@
 static constexpr LPARAM keyWasDown = 0x40000000;
 
 LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (onControlKey(hwnd, message, wParam)) return 0;
+    if (onControlKey(hwnd, message, wParam, lParam)) return 0;
     if (message == WM_KEYDOWN && wParam == VK_RETURN) {
         if (!(lParam & keyWasDown)) doSearch();
         return 0;

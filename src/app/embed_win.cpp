@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/focus.h"
 #include "app/layout.h"
 #include "browser/page_script.h"
 #include "browser/web_message.h"
@@ -37,6 +38,21 @@ void showBrowser(webHost& host) {
     showTab();
 }
 
+// The browser's exit took the focus out of the page into the search box; it
+// goes back once the browser is there again.
+bool focusMovedFromPage = false;
+
+void onBrowserExited() {
+    const focusPlace to = focusAfterBrowserExit(placeOf(GetFocus()), browser && browser->pageFocused,
+                                                GetActiveWindow() == mainWnd);
+    focusMovedFromPage = to == focusPlace::edit;
+    if (focusMovedFromPage) SetFocus(editWnd);
+}
+
+// The box that says the browser stopped comes once in a run; later give-ups
+// are only logged.
+bool stoppedBoxShown = false;
+
 // The browser was created again after its process ended. What the user did
 // meanwhile (searches, another tab) is what it shows. During start-up the
 // embedding step itself goes on from here.
@@ -44,16 +60,24 @@ void onBrowserRecreated(bool ok) {
     if (!startupDone || windowClosed || !browser) return;
     if (ok) {
         showBrowser(*browser);
+        const focusPlace back = focusAfterRecreation(focusMovedFromPage, placeOf(GetFocus()));
+        focusMovedFromPage = false;
+        if (back == focusPlace::page && GetActiveWindow() == mainWnd) focusOn(back, pageEntry::whereItWas);
         return;
     }
     updateTitle(false);
-    showBrowserFailed();
+    if (stoppedBoxShown) return;
+    stoppedBoxShown = true;
+    // Told from inside the runtime's callbacks: the box, a modal loop, waits
+    // for the program's own dispatching.
+    PostMessageW(mainWnd, browserFailedMessage, 0, 0);
 }
 
 bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
     host->onPageKey = onPageKey;
     host->onPageFocusLeaving = onPageFocusLeaving;
+    host->onBrowserExited = onBrowserExited;
     logEmbedStarting(folder);
     const auto start = std::chrono::steady_clock::now();
     auto failed = [&] {

@@ -11,6 +11,17 @@ focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser) {
     return remembered;
 }
 
+focusPlace focusAfterBrowserExit(focusPlace holder, bool pageFocused, bool active) {
+    if (!active) return focusPlace::none;
+    if (holder == focusPlace::page) return focusPlace::edit;
+    if ((holder == focusPlace::none || holder == focusPlace::edit) && pageFocused) return focusPlace::edit;
+    return focusPlace::none;
+}
+
+focusPlace focusAfterRecreation(bool movedFromPage, focusPlace holder) {
+    return movedFromPage && holder == focusPlace::edit ? focusPlace::page : focusPlace::none;
+}
+
 focusPlace focusAfter(focusPlace from, bool forward, bool haveBrowser, bool haveFindBar) {
     static constexpr focusPlace order[] = {focusPlace::edit, focusPlace::button, focusPlace::tabs, focusPlace::page,
                                            focusPlace::find};

@@ -22,6 +22,20 @@ focusPlace focusAtDeactivation(focusPlace holder, bool pageFocused);
 // (the first activation) or the page is remembered but there is no browser.
 focusPlace focusOnActivation(focusPlace remembered, bool haveBrowser);
 
+// The browser's process ended while the main window is active (`active`),
+// its page windows with it: a focus in the page goes to the edit box, so typed
+// keys are not lost until the user clicks. By the time the program hears of
+// the end the page's window may be gone already, the focus left on nothing or
+// fallen back to the edit box as on activation: then the browser's last word
+// (`pageFocused`) tells that the page had it. Anything else stays where it is
+// (none: nothing to move).
+focusPlace focusAfterBrowserExit(focusPlace holder, bool pageFocused, bool active);
+
+// The browser is back after its process ended: the page gets the focus again
+// when the exit moved it to the edit box (`movedFromPage`) and it is still
+// there; none otherwise (the user has moved it on since).
+focusPlace focusAfterRecreation(bool movedFromPage, focusPlace holder);
+
 // The focus order of the window, for Tab (`forward`) and Shift+Tab: the edit
 // box, the Search button, the tab strip, the page, the find bar below it while
 // it is open (`haveFindBar`), and around again. Without a live browser the

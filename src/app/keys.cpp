@@ -77,6 +77,10 @@ keyAction actionForKey(const keyPress& key, bool inPage, int engineCount, bool l
     return {};
 }
 
+bool actsOnPress(const keyPress& key, const keyAction& action) {
+    return action.command != keyCommand::none && !key.repeat;
+}
+
 int engineAfterKey(const keyAction& action, int current, int engineCount) {
     if (engineCount <= 0) return current;
     switch (action.command) {

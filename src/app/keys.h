@@ -17,6 +17,8 @@ struct keyPress {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    // The system's auto-repeat of a key held down, not a press of its own.
+    bool repeat = false;
 };
 
 enum class keyCommand {
@@ -56,6 +58,13 @@ struct keyAction {
 // Escape stops a page only while it loads (`loading`); otherwise it stays with
 // the control or the page.
 keyAction actionForKey(const keyPress& key, bool inPage, int engineCount, bool loading = false);
+
+// Whether a key the program takes (an action other than none) is carried out
+// now. A taken key acts once per press: while it is held, its auto-repeats are
+// taken as well, so the control or the page sees no half of the key, but do
+// nothing again. Otherwise a held Ctrl+Tab would switch engines, each time
+// with a navigation, as fast as the keyboard repeats.
+bool actsOnPress(const keyPress& key, const keyAction& action);
 
 // The engine a switching action selects, given the selected one; other
 // actions leave the selection as it is.

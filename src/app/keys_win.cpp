@@ -17,8 +17,9 @@ namespace {
 
 bool isDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-keyPress keyPressOf(WPARAM virtualKey) {
+keyPress keyPressOf(WPARAM virtualKey, bool repeat) {
     keyPress key;
+    key.repeat = repeat;
     if (virtualKey == VK_TAB) key.name = keyName::tab;
     else if (virtualKey == VK_PRIOR) key.name = keyName::pageUp;
     else if (virtualKey == VK_NEXT) key.name = keyName::pageDown;
@@ -48,13 +49,14 @@ void moveFocus(focusPlace from, bool forward) {
     showKeyboardCues();
 }
 
-// Carries out one of the program's keys pressed at `from`; false when the key
-// is not the program's.
-bool runKey(WPARAM virtualKey, focusPlace from) {
-    const keyAction action = actionForKey(keyPressOf(virtualKey), from == focusPlace::page, engineCount);
-    // The runtime has the browser's keys of its own (history, reload, zoom,
-    // find, print): they stay with the page.
-    if (action.command == keyCommand::none || isBrowserCommand(action.command)) return false;
+// Whether a key is the program's to take. The runtime has the browser's keys
+// of its own (history, reload, zoom, find, print): they stay with the page.
+bool takesKey(const keyAction& action) {
+    return action.command != keyCommand::none && !isBrowserCommand(action.command);
+}
+
+// Carries out one of the program's keys pressed at `from`.
+void runAction(const keyAction& action, focusPlace from) {
     switch (action.command) {
     case keyCommand::focusNext:
     case keyCommand::focusPrevious: moveFocus(from, action.command == keyCommand::focusNext); break;
@@ -73,8 +75,10 @@ bool runKey(WPARAM virtualKey, focusPlace from) {
     }
     default: break;
     }
-    return true;
 }
+
+// The key's previous state, as the system packs it into a key message's lParam.
+bool isRepeat(LPARAM lParam) { return (lParam & 0x40000000) != 0; }
 
 // A key taken on its way down leaves no character behind: TranslateMessage
 // has already queued it for the control (a tab, a control character, or a
@@ -87,24 +91,43 @@ void dropCharacterOf(HWND control) {
 
 }  // namespace
 
-bool onControlKey(HWND control, UINT message, WPARAM wParam) {
+bool onControlKey(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
-    if (!runKey(wParam, placeOf(control))) return false;
+    const focusPlace from = placeOf(control);
+    const keyPress key = keyPressOf(wParam, isRepeat(lParam));
+    const keyAction action = actionForKey(key, false, engineCount);
+    if (!takesKey(action)) return false;
+    if (actsOnPress(key, action)) runAction(action, from);
     dropCharacterOf(control);
     return true;
 }
 
 // Enter on the focused Search button searches, as a click does.
 LRESULT CALLBACK controlKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (onControlKey(hwnd, message, wParam)) return 0;
+    if (onControlKey(hwnd, message, wParam, lParam)) return 0;
     if (hwnd == searchBtn && message == WM_KEYDOWN && wParam == VK_RETURN) {
-        if (!(lParam & 0x40000000)) doSearch();
+        if (!isRepeat(lParam)) doSearch();
         return 0;
     }
     if (hwnd == searchBtn && message == WM_CHAR && wParam == '\r') return 0;
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-bool onPageKey(unsigned virtualKey) { return runKey(virtualKey, focusPlace::page); }
+// Runs inside the browser's AcceleratorKeyPressed, while the browser waits for
+// the answer: only the decision is made here (the modifiers are read now, as
+// they are for this key), and the action runs from the posted message, once
+// the browser has its answer.
+bool onPageKey(unsigned virtualKey, bool repeat) {
+    const keyPress key = keyPressOf(virtualKey, repeat);
+    const keyAction action = actionForKey(key, true, engineCount);
+    if (!takesKey(action)) return false;
+    if (actsOnPress(key, action))
+        PostMessageW(mainWnd, pageKeyMessage, static_cast<WPARAM>(action.command), static_cast<LPARAM>(action.engine));
+    return true;
+}
+
+void onPostedPageKey(WPARAM command, LPARAM engine) {
+    runAction(keyAction{static_cast<keyCommand>(command), static_cast<int>(engine)}, focusPlace::page);
+}
 
 void onPageFocusLeaving(bool next) { moveFocus(focusPlace::page, next); }

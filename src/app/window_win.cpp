@@ -92,6 +92,17 @@ static void onTimer(HWND hwnd, WPARAM id) {
            MB_OK | MB_ICONINFORMATION);
 }
 
+// The system asks whether the session may end, and then says whether it
+// does: until it is called off, a browser that goes is not started again.
+static LRESULT onQueryEndSession() {
+    if (browser) browser->sessionEnding = true;
+    return TRUE;
+}
+
+static void onEndSession(WPARAM ending) {
+    if (browser) browser->sessionEnding = ending != FALSE;
+}
+
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY: onDestroy(); return 0;
@@ -102,6 +113,10 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: onNotify(reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_COMMAND: onCommand(hwnd, wParam); return 0;
     case WM_TIMER: onTimer(hwnd, wParam); return 0;
+    case pageKeyMessage: onPostedPageKey(wParam, lParam); return 0;
+    case browserFailedMessage: showBrowserFailed(); return 0;
+    case WM_QUERYENDSESSION: return onQueryEndSession();
+    case WM_ENDSESSION: onEndSession(wParam); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }

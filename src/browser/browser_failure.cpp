@@ -30,23 +30,55 @@ bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
     return false;
 }
 
+failureResponse rendererFailures::unresponsiveAt(int64_t nowNs) {
+    switch (episode_) {
+    case episode::none:
+        episode_ = episode::waiting;
+        unresponsiveSince_ = nowNs;
+        logf("page not responding: waiting for it to answer");
+        return failureResponse::wait;
+    case episode::waiting: {
+        const std::chrono::nanoseconds lasted(nowNs - unresponsiveSince_);
+        if (lasted < patience) {
+            logf("page still not responding after %v: waiting", lasted);
+            return failureResponse::wait;
+        }
+        episode_ = episode::reloaded;
+        reloadPending_ = true;
+        logf("page not responding for %v: reloading the page", lasted);
+        return failureResponse::reload;
+    }
+    case episode::reloaded:
+        episode_ = episode::left;
+        logf("page still not responding after its reload: leaving it as it is");
+        return failureResponse::leavePage;
+    case episode::left: break;
+    }
+    return failureResponse::leavePage;
+}
+
+void rendererFailures::navigationCompleted() {
+    if (reloadPending_) {
+        reloadPending_ = false;
+        return;
+    }
+    episode_ = episode::none;
+}
+
 failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailures& failures) {
     switch (kind) {
     case browserProcessExited:
         logf("browser process exited: starting the browser again");
         return failureResponse::recreate;
     case renderProcessExited:
-    case renderProcessUnresponsive: {
-        const char* what = kind == renderProcessExited ? "page renderer exited" : "page not responding";
         if (failures.reloadAfterFailureAt(nowNs)) {
-            logf("%s: reloading the page", what);
+            logf("page renderer exited: reloading the page");
             return failureResponse::reload;
         }
-        logf("%s: %d renderer failures within %v, leaving the error page", what,
-             static_cast<int>(rendererFailures::limit),
-             std::chrono::nanoseconds(rendererFailures::window));
+        logf("page renderer exited: %d renderer failures within %v, leaving the error page",
+             static_cast<int>(rendererFailures::limit), std::chrono::nanoseconds(rendererFailures::window));
         return failureResponse::leaveErrorPage;
-    }
+    case renderProcessUnresponsive: return failures.unresponsiveAt(nowNs);
     case frameRenderProcessExited:
         logf("frame renderer exited: the page goes on");
         return failureResponse::nothing;
@@ -56,7 +88,57 @@ failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailure
     }
 }
 
-void logRecreationStarted() { logf("embed: restarting browser"); }
+std::optional<std::chrono::milliseconds> browserRestarts::delayAfterExitAt(int64_t nowNs) {
+    const int64_t windowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(restartWindow).count();
+    size_t kept = 0;
+    for (size_t i = 0; i < count_; ++i) {
+        if (nowNs - recent_[i] < windowNs) recent_[kept++] = recent_[i];
+    }
+    count_ = kept;
+    if (count_ == restartLimit) {
+        logf("browser process exited: restarted %d times within %v, not starting it again",
+             static_cast<int>(restartLimit), std::chrono::nanoseconds(restartWindow));
+        return std::nullopt;
+    }
+    recent_[count_++] = nowNs;
+    attempt_ = 0;
+    onRequest_ = false;
+    return attemptDelays[0];
+}
+
+std::chrono::milliseconds browserRestarts::delayOnRequest() {
+    attempt_ = 0;
+    onRequest_ = true;
+    return std::chrono::milliseconds(0);
+}
+
+void browserRestarts::attemptStarting() {
+    ++attempt_;
+    if (onRequest_)
+        logf("embed: restarting browser on request");
+    else if (attempt_ == 1)
+        logf("embed: restarting browser");
+    else
+        logf("embed: restarting browser, attempt %d of %d", static_cast<int>(attempt_),
+             static_cast<int>(attemptDelays.size()));
+}
+
+std::optional<std::chrono::milliseconds> browserRestarts::delayAfterFailedAttempt() {
+    if (!onRequest_ && attempt_ < attemptDelays.size()) return attemptDelays[attempt_];
+    if (onRequest_)
+        logf("embed: browser not restarted on request: giving up until the next request");
+    else
+        logf("embed: browser not restarted after %d attempts: giving up until the next request",
+             static_cast<int>(attempt_));
+    return std::nullopt;
+}
+
+void browserRestarts::succeeded() {
+    attempt_ = 0;
+    onRequest_ = false;
+}
+
+void logExitAtSessionEnd() { logf("browser process exited: the session is ending, not starting it again"); }
 
 void logRecreated(std::chrono::nanoseconds took) { logf("embed: browser restarted after %v", took); }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A failure code as the host writes it: at least eight lower-case hex digits.
@@ -33,11 +34,20 @@ enum class failureResponse {
     recreate,        // the environment, controller and view are dead: create them again
     reload,          // the page is gone or hangs: Reload brings it back
     leaveErrorPage,  // the page failed too often lately: it stays on the runtime's error page
+    wait,            // the page does not answer, not for long yet: it may be only busy
+    leavePage,       // the page still does not answer after its reload: it is left as it is
     nothing,         // only a frame or a helper process: the page lives
 };
 
 // Remembers when the page's renderer failed lately. A page that takes its
 // renderer down each time it loads would otherwise be reloaded for ever.
+//
+// A page that does not answer is told again and again (the runtime says so
+// about every 15 s for as long as it lasts). Those reports are one episode
+// until a navigation completes. A busy page on a slow machine often answers
+// again, and a reload would lose what the user typed into it, so the page is
+// reloaded only after `patience`, at most once per episode, and after that
+// left as it is.
 class rendererFailures {
 public:
     // Failures within `window` of each other at which reloading stops.
@@ -49,19 +59,77 @@ public:
     // within the window.
     bool reloadAfterFailureAt(int64_t nowNs);
 
+    // How long a page goes on not answering before it is reloaded: about 30 s,
+    // the third report at the runtime's pace, with room for a report that
+    // comes a little early.
+    static constexpr std::chrono::seconds patience{25};
+
+    // The page does not answer at `nowNs` (monotonic nanoseconds): wait,
+    // reload or leavePage, logged.
+    failureResponse unresponsiveAt(int64_t nowNs);
+    // A top-level navigation completed, failed ones too: the page answers, or
+    // is another one. The completion of the episode's own reload does not end
+    // it: a page that hangs again after it is left alone.
+    void navigationCompleted();
+
 private:
     // The failures within the window, oldest first: fewer than `limit` between
     // calls, since reaching it starts the count afresh.
     std::array<int64_t, limit> recent_{};
     size_t count_ = 0;
+
+    enum class episode { none, waiting, reloaded, left };
+    episode episode_ = episode::none;
+    int64_t unresponsiveSince_ = 0;  // the episode's first report
+    bool reloadPending_ = false;     // the episode's reload has not completed yet
+};
+
+// Creating the browser again after its process ended. Right after the exit
+// its other processes may still be shutting down, and a creation then can
+// fail where one a little later succeeds, so each attempt starts from a new
+// environment after a growing delay, and a few failed attempts give up. A
+// browser that keeps dying (a broken update, a program that kills it) is not
+// restarted for ever either. Once given up, the program's next request for a
+// page tries once more.
+class browserRestarts {
+public:
+    // Before the first attempt and each retry.
+    static constexpr std::array<std::chrono::milliseconds, 3> attemptDelays{
+        std::chrono::milliseconds(500), std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)};
+    // Restarts within `restartWindow` of each other after which an exit is final.
+    static constexpr size_t restartLimit = 3;
+    static constexpr std::chrono::minutes restartWindow{5};
+
+    // The browser process ended at `nowNs` (monotonic nanoseconds): the delay
+    // before creating it again, or none when it has been restarted
+    // `restartLimit` times within the window already (logged; the exit that is
+    // restarted is respondToProcessFailure's to log).
+    std::optional<std::chrono::milliseconds> delayAfterExitAt(int64_t nowNs);
+    // The program asks for the browser after giving up: one attempt, at once.
+    std::chrono::milliseconds delayOnRequest();
+    // An attempt starts (logged).
+    void attemptStarting();
+    // The attempt failed: the delay before the next, or none: give up (logged).
+    std::optional<std::chrono::milliseconds> delayAfterFailedAttempt();
+    // The attempt succeeded.
+    void succeeded();
+
+private:
+    std::array<int64_t, restartLimit> recent_{};  // the restarts within the window, oldest first
+    size_t count_ = 0;
+    size_t attempt_ = 0;      // of the present restart, from 1
+    bool onRequest_ = false;  // the present restart is the program's request, tried once
 };
 
 // Decides what to do about a ProcessFailed event of `kind` at `nowNs` and
-// logs the event with the decision.
+// logs the event with the decision. A renderer that exits is reloaded within
+// the limit; a page that does not answer is unresponsiveAt's.
 failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailures& failures);
 
 // The log lines of the browser's re-creation after its process ended.
-void logRecreationStarted();
+// The browser process ended while the system ends the session: the system
+// ends the browser's processes too, so it is not started again.
+void logExitAtSessionEnd();
 void logRecreated(std::chrono::nanoseconds took);
 void logRecreationFailed(std::chrono::nanoseconds took);
 // A document script that the runtime could not add; the browser goes on without it.

@@ -29,15 +29,19 @@ using navigationCompletedCallback = void (*)();
 // runtime says.
 using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected,
                                             navigationKind kind);
-// The browser has been created again after its process ended (true), or that
-// creation failed (false).
+// The browser has been created again after its process ended (true), or the
+// host has given up on it until the program's next request for a page (false).
 using recreatedCallback = void (*)(bool ok);
-// A key went down while the page had the keyboard focus: its virtual key.
-// True when the program took it; the page then sees neither it nor its release.
-using pageKeyCallback = bool (*)(unsigned virtualKey);
+// A key went down while the page had the keyboard focus: its virtual key, and
+// whether it is the auto-repeat of a key held down. True when the program took
+// it; the page then sees neither it nor its release. Runs while the browser
+// waits for the answer, so the program decides here and acts later.
+using pageKeyCallback = bool (*)(unsigned virtualKey, bool repeat);
 // Tab left the page's last element (`next`), or Shift+Tab its first: the
 // program takes the focus on from there.
 using pageFocusLeavingCallback = void (*)(bool next);
+// The browser's process ended: its windows, the page's too, are gone.
+using browserExitedCallback = void (*)();
 
 // Where the focus lands when it is put into the page.
 enum class pageEntry { whereItWas = 0, first = 1, last = 2 };
@@ -50,6 +54,7 @@ struct webHost {
     recreatedCallback onRecreated = nullptr;
     pageKeyCallback onPageKey = nullptr;
     pageFocusLeavingCallback onPageFocusLeaving = nullptr;
+    browserExitedCallback onBrowserExited = nullptr;
 
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
@@ -67,7 +72,15 @@ struct webHost {
     // gone for good.
     bool failed = false;
     bool recreating = false;  // created again after its process ended, not yet live
+    // Given up on after its process ended: too many restarts lately, or
+    // attempts that all failed. The program's next request for a page tries
+    // once more.
+    bool stopped = false;
+    browserRestarts restarts;
     bool recreationDue = false;  // its process ended; the re-creation's timer is set
+    // The system is ending the session (log-off, shut-down, an update): a
+    // browser process that ends now is not started again.
+    bool sessionEnding = false;
     std::chrono::steady_clock::time_point recreationStart{};
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.
@@ -78,7 +91,9 @@ struct webHost {
     scriptBatch* pendingScripts = nullptr;  // the completions the present creation waits for
     rendererFailures pageFailures;
     // The virtual key whose press the program took, until its release: the
-    // page gets no half of a key.
+    // page gets no half of a key. Forgotten when the focus moves, since the
+    // release then goes elsewhere, and when the page gets a press of that key
+    // for itself.
     unsigned takenKey = 0;
 
     // Creates the environment and the controller on `parent`, dispatching the

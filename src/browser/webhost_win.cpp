@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "browser/browser_failure.h"
@@ -167,7 +168,27 @@ void onWebResourceRequested(webHost&, ICoreWebView2*, ICoreWebView2WebResourceRe
 
 // Failed navigations complete too.
 void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    host.pageFailures.navigationCompleted();
     if (host.onNavigationCompleted) host.onNavigationCompleted();
+}
+
+// How the navigation came about, where the runtime is new enough to say:
+// unknown on older runtimes, and for a kind this program does not know.
+navigationKind navigationKindOf(ICoreWebView2NavigationStartingEventArgs* args) {
+    ICoreWebView2NavigationStartingEventArgs3* args3 = nullptr;
+    if (FAILED(args->QueryInterface(IID_ICoreWebView2NavigationStartingEventArgs3, reinterpret_cast<void**>(&args3))) ||
+        !args3)
+        return navigationKind::unknown;
+    int kind = -1;
+    const HRESULT hr = args3->get_NavigationKind(&kind);
+    args3->Release();
+    if (FAILED(hr)) return navigationKind::unknown;
+    switch (kind) {
+    case navigationKindReload: return navigationKind::reload;
+    case navigationKindBackOrForward: return navigationKind::backOrForward;
+    case navigationKindNewDocument: return navigationKind::ordinary;
+    default: return navigationKind::unknown;
+    }
 }
 
 // Read only: the navigation always goes ahead. A value the runtime cannot
@@ -182,7 +203,7 @@ void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navig
     if (FAILED(args->get_IsRedirected(&redirected))) redirected = FALSE;
     const wchar_t* address = uri.text ? uri.text : L"";
     host.onNavigationStarting(reinterpret_cast<const char16_t*>(address), userInitiated != FALSE,
-                              redirected != FALSE, navigationKind::unknown);
+                              redirected != FALSE, navigationKindOf(args));
 }
 
 // A page's new window stays in the page area: the request is always handled,
@@ -198,8 +219,19 @@ void onNewWindowRequested(webHost& host, ICoreWebView2*, ICoreWebView2NewWindowR
     if (host.view) host.view->Navigate(uri.text);
 }
 
+// Whether a key event is the auto-repeat of a key held down: the runtime's
+// physical key status says, or else the key message's previous-state bit.
+bool isRepeat(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    physicalKeyStatus status{};
+    if (SUCCEEDED(args->get_PhysicalKeyStatus(&status))) return status.WasKeyDown != FALSE;
+    INT lParam = 0;
+    return SUCCEEDED(args->get_KeyEventLParam(&lParam)) && (lParam & 0x40000000) != 0;
+}
+
 // The program's own keys are taken from the page, press and release; every
-// other key stays with the browser, its own shortcuts included.
+// other key stays with the browser, its own shortcuts included. The browser
+// waits for the answer, so Handled is given as soon as the program has said
+// the key is its own; what the key does runs later, posted by the program.
 void onAcceleratorKeyPressed(webHost& host, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
     int kind = 0;
     UINT key = 0;
@@ -207,14 +239,17 @@ void onAcceleratorKeyPressed(webHost& host, ICoreWebView2Controller*, ICoreWebVi
     const bool down = kind == keyEventKindKeyDown || kind == keyEventKindSystemKeyDown;
     if (!down) {
         if (key != 0 && key == host.takenKey) {
-            host.takenKey = 0;
             args->put_Handled(TRUE);
+            host.takenKey = 0;
         }
         return;
     }
-    if (!host.onPageKey || !host.onPageKey(key)) return;
-    host.takenKey = key;
+    if (!host.onPageKey || !host.onPageKey(key, isRepeat(args))) {
+        if (key == host.takenKey) host.takenKey = 0;  // pressed anew, and the page's this time
+        return;
+    }
     args->put_Handled(TRUE);
+    host.takenKey = key;
 }
 
 // Tab ran out of the page's elements: the focus goes on in the window, not
@@ -227,8 +262,15 @@ void onMoveFocusRequested(webHost& host, ICoreWebView2Controller*, ICoreWebView2
     host.onPageFocusLeaving(reason == moveFocusReasonNext);
 }
 
-void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = true; }
-void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) { host.pageFocused = false; }
+// A key taken before the focus moved has its release elsewhere.
+void onGotFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) {
+    host.pageFocused = true;
+    host.takenKey = 0;
+}
+void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) {
+    host.pageFocused = false;
+    host.takenKey = 0;
+}
 
 // Gives every runtime object of the browser back, after closing the
 // controller, so that the runtime can let a dead browser go.
@@ -246,16 +288,29 @@ void releaseBrowser(webHost& host) {
     host.environment = nullptr;
 }
 
-// The re-created browser is live, or its creation failed: the program is told.
+// The re-created browser is live, or the program gives up on it until its
+// next request for a page: the program is told.
 void finishRecreation(webHost& host, bool ok) {
     host.recreating = false;
+    host.stopped = !ok;
     if (ok) {
         host.live = true;
+        host.restarts.succeeded();
         logRecreated(since(host.recreationStart));
-    } else {
-        logRecreationFailed(since(host.recreationStart));
     }
     if (host.onRecreated) host.onRecreated(ok);
+}
+
+void scheduleRecreation(webHost& host, std::chrono::milliseconds delay);
+
+// An attempt to create the browser again failed: the next one from a new
+// environment a little later, or, after the last, giving up.
+void recreationAttemptFailed(webHost& host) {
+    logRecreationFailed(since(host.recreationStart));
+    if (const auto delay = host.restarts.delayAfterFailedAttempt())
+        scheduleRecreation(host, *delay);
+    else
+        finishRecreation(host, false);
 }
 
 // A creation step failed. While the parent window exists the browser is gone
@@ -263,16 +318,20 @@ void finishRecreation(webHost& host, bool ok) {
 // the browser started, its close dispatched before this completion), the
 // failure is only the consequence of that close (typically 0x80070578, an
 // invalid window handle): start-up was interrupted, as by the quit message.
+// So is E_ABORT, the runtime's answer while the window is being destroyed,
+// when IsWindow still says it exists.
 void creationFailed(webHost& host, creationStep step, HRESULT hr) {
     const std::string message = creationFailedMessage(step, static_cast<uint32_t>(hr));
     releaseBrowser(host);
-    if (!IsWindow(host.parent)) {
+    if (!IsWindow(host.parent) || hr == E_ABORT) {
         host.interruption = "browser start-up interrupted: the window was closed (" + message + ")";
         return;
     }
-    host.failed = true;
     reportFailure(message);
-    if (host.recreating) finishRecreation(host, false);
+    if (host.recreating)
+        recreationAttemptFailed(host);
+    else
+        host.failed = true;
 }
 
 // Starts the environment's creation; its completion arrives later through the
@@ -322,6 +381,8 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!host) return;
     host->recreationDue = false;
     releaseBrowser(*host);
+    // The dead browser is let go, and that is all.
+    if (host->sessionEnding || (host->stopped && !host->recreating)) return;
     host->pendingScripts->current = false;
     if (host->pendingScripts->pending == 0) delete host->pendingScripts;
     host->pendingScripts = new scriptBatch{*host};
@@ -329,33 +390,51 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
         host->recreating = true;
         host->recreationStart = std::chrono::steady_clock::now();
     }
-    logRecreationStarted();
-    if (!startCreation(*host)) {
-        host->failed = true;
-        finishRecreation(*host, false);
-    }
+    host->restarts.attemptStarting();
+    if (!startCreation(*host)) recreationAttemptFailed(*host);
 }
 
-// From the ProcessFailed event: nothing more reaches the dead browser, and a
-// thread timer (dispatched by any message loop, a message box's too) creates
-// it again once the event is over.
-void scheduleRecreation(webHost& host) {
+// From the ProcessFailed event, a failed attempt or the program's request:
+// nothing more reaches the dead browser, and a thread timer (dispatched by any
+// message loop, a message box's too) creates it again after `delay`, outside
+// the runtime's callbacks.
+void scheduleRecreation(webHost& host, std::chrono::milliseconds delay) {
     host.live = false;
     if (host.recreationDue) return;
     host.recreationDue = true;
     hostToRecreate = &host;
-    SetTimer(nullptr, 0, 0, recreateNow);
+    SetTimer(nullptr, 0, static_cast<UINT>(delay.count()), recreateNow);
 }
 
 // Only the view that lives now speaks for the browser: a dead one's late
 // events are old news.
 void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
     int kind = 0;
+    // Between its process's end and its release the view is dead too.
+    if (host.recreationDue) return;
     if (!args || sender != host.view || FAILED(args->get_ProcessFailedKind(&kind))) return;
+    if (kind == browserProcessExited && host.onBrowserExited) host.onBrowserExited();
+    if (kind == browserProcessExited && host.sessionEnding) {
+        logExitAtSessionEnd();
+        // Only lets the dead browser go while the session ends.
+        scheduleRecreation(host, std::chrono::milliseconds(0));
+        return;
+    }
+    std::optional<std::chrono::milliseconds> delay;
+    if (kind == browserProcessExited && !(delay = host.restarts.delayAfterExitAt(monotonicNow()))) {
+        // Ended too often lately: let go, and given up on until the program's next request.
+        host.stopped = true;
+        host.recreating = false;
+        scheduleRecreation(host, std::chrono::milliseconds(0));
+        if (host.onRecreated) host.onRecreated(false);
+        return;
+    }
     switch (respondToProcessFailure(kind, monotonicNow(), host.pageFailures)) {
-    case failureResponse::recreate: scheduleRecreation(host); break;
+    case failureResponse::recreate: scheduleRecreation(host, *delay); break;
     case failureResponse::reload: host.view->Reload(); break;
     case failureResponse::leaveErrorPage:
+    case failureResponse::wait:
+    case failureResponse::leavePage:
     case failureResponse::nothing: break;
     }
 }
@@ -470,8 +549,16 @@ void webHost::addScript(const std::string& script) {
     if (ready) sendScript(*this, scripts.back());
 }
 
+// Given up on, the browser is tried once more when the program asks for a page.
 void webHost::navigate(const std::string& url) {
-    if (!live) return;
+    if (!live) {
+        if (stopped && !recreating && !recreationDue && !sessionEnding) {
+            recreating = true;
+            recreationStart = std::chrono::steady_clock::now();
+            scheduleRecreation(*this, restarts.delayOnRequest());
+        }
+        return;
+    }
     const std::wstring text = widen(url);
     view->Navigate(text.c_str());
 }
@@ -481,6 +568,7 @@ void webHost::setVisible(bool visible) {
 }
 
 void webHost::focusPage(pageEntry entry) {
+    takenKey = 0;
     if (live) controller->MoveFocus(static_cast<int>(entry));
 }
 

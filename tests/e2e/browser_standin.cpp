@@ -64,9 +64,10 @@ std::optional<LRESULT> deliverMessageFrom(HWND page, std::string_view source, st
     return command(page, standin::deliverMessageFromSource, payload.data(), payload.size());
 }
 
-std::optional<LRESULT> startNavigation(HWND page, std::string_view uri, bool userInitiated, bool redirected) {
+std::optional<LRESULT> startNavigation(HWND page, std::string_view uri, bool userInitiated, bool redirected,
+                                       uint8_t kind) {
     const standin::navigationStartRequest request{static_cast<uint8_t>(userInitiated ? 1 : 0),
-                                                  static_cast<uint8_t>(redirected ? 1 : 0)};
+                                                  static_cast<uint8_t>(redirected ? 1 : 0), kind};
     std::string payload(reinterpret_cast<const char*>(&request), sizeof request);
     payload += uri;
     return command(page, standin::startNavigation, payload.data(), payload.size());

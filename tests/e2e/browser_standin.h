@@ -36,8 +36,10 @@ std::optional<LRESULT> deliverMessage(HWND page, std::string_view utf8);
 std::optional<LRESULT> deliverMessage(HWND page, std::u16string_view utf16);
 // From the document at `source` rather than the page shown.
 std::optional<LRESULT> deliverMessageFrom(HWND page, std::string_view source, std::string_view utf8);
-// Has the stand-in raise NavigationStarting for a navigation of the page's own.
-std::optional<LRESULT> startNavigation(HWND page, std::string_view uri, bool userInitiated, bool redirected);
+// Has the stand-in raise NavigationStarting for a navigation of the page's own,
+// of the runtime's navigation `kind` (2, a new document, unless it says otherwise).
+std::optional<LRESULT> startNavigation(HWND page, std::string_view uri, bool userInitiated, bool redirected,
+                                       uint8_t kind = 2);
 // The journal line of a NavigationStarting the stand-in raised.
 std::string navigationStartingLine(std::string_view uri, bool userInitiated, bool redirected = false);
 // Through a file, for messages larger than a window message carries across processes.

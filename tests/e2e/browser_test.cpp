@@ -151,6 +151,8 @@ std::optional<double> secondsBetween(const App& app, const std::string& from, co
 // One run of the program with the stand-in's journal. Every run must leave the
 // journal free of the faults the stand-in notices in the host (reference
 // counts, QueryInterface, objects released too early).
+struct ForwardCase;
+
 class BrowserRun : public testing::Test {
 protected:
     std::unique_ptr<App> app;
@@ -188,6 +190,9 @@ protected:
         page = browser::pageWindow(mainWnd);
         ASSERT_NE(page, nullptr);
     }
+
+    // One round of a page that forwards the browser (defined beside its tests).
+    void forwardRound(HWND page, const ForwardCase& c, const std::string& query);
 
     // Closes the main window after start-up: "exit" is the last line and the exit code 0.
     void closeNormally() {
@@ -676,50 +681,83 @@ struct ForwardCase {
     const char* name;
     bool userInitiated;  // how the navigation leaving the click-through page starts
     bool redirected;
+    uint8_t kind;        // the runtime's navigation kind: 0 reload, 1 back or forward, 2 a new document
     bool backToResults;  // the tab forgets the click-through page
+    bool siteForwards;   // the site the browser left for then sends it on by itself
 };
 
 // A result's click-through page on the engine's own host reports itself and
-// then the browser leaves it. Only when the page went on by itself (a script,
-// a meta refresh) does Google's tab come back to the results instead.
+// then the browser leaves it as `c` says. Leaving the tab and coming back
+// shows what the tab kept.
+void BrowserRun::forwardRound(HWND page, const ForwardCase& c, const std::string& query) {
+    const std::string results = "https://www.google.com/search?q=" + query;
+    const std::string elsewhere = "https://example.org/article.html";
+    const std::string clickThrough = "https://www.google.com/url?q=" + elsewhere + "&round=" + query;
+    ASSERT_TRUE(search(edit(), wide(query)));
+    // Every navigation the program asked for so far has started.
+    ASSERT_TRUE(browser::waitForJournalLine(*app, browser::navigationStartingLine(results, true)));
+    ASSERT_EQ(browser::deliverMessageFrom(page, results, "quorvan-url:" + results), standin::commandDone);
+
+    // The user clicks a result: the click-through page loads and reports itself.
+    ASSERT_EQ(browser::startNavigation(page, clickThrough, true, false), standin::commandDone);
+    ASSERT_EQ(browser::deliverMessageFrom(page, clickThrough, "quorvan-url:" + clickThrough), standin::commandDone);
+    const size_t logBefore = logOf(*app).size();
+    ASSERT_EQ(browser::startNavigation(page, elsewhere, c.userInitiated, c.redirected, c.kind), standin::commandDone);
+    const auto log = logOf(*app);
+    const std::vector<std::string> logged(log.begin() + std::min(logBefore, log.size()), log.end());
+    EXPECT_EQ(logged, c.backToResults ? std::vector<std::string>{"page url (Google) not kept: the page went on "
+                                                                 "by itself to " + elsewhere + "; back to " + results}
+                                      : std::vector<std::string>{});
+    EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, c.userInitiated, c.redirected)));
+    if (c.siteForwards) {
+        // Off the engine's site: what that site does by itself is none of the tab's business.
+        const size_t forwardedBefore = logOf(*app).size();
+        ASSERT_EQ(browser::startNavigation(page, "https://example.org/forwarded.html", false, false),
+                  standin::commandDone);
+        const auto after = logOf(*app);
+        EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<ptrdiff_t>(std::min(forwardedBefore, after.size())),
+                                           after.end()),
+                  std::vector<std::string>{});
+    }
+
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
+    ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
+    EXPECT_EQ(lastNavigation(*app), "Navigate " + (c.backToResults ? results : clickThrough));
+}
+
+// Only when the page went on by itself (a script, a meta refresh) does
+// Google's tab come back to the results instead. A step back through history
+// and a reload also start without the user's flag, but the runtime says what
+// they are: the page the user went back to is kept.
 TEST_F(BrowserRun, APageThatForwardsByItselfIsNotRemembered) {
     HWND page = nullptr;
     ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
     const ForwardCase cases[] = {
-        {"ByAScriptOrARefresh", false, false, true},
-        {"ByTheUsersClick", true, false, false},
-        {"ByTheServerRedirectingTheClick", false, true, false},
+        {"ByAScriptOrARefresh", false, false, 2, true, false},
+        {"ByTheUsersClick", true, false, 2, false, false},
+        {"ByTheUsersClickAndThenTheSiteForwards", true, false, 2, false, true},
+        {"ByTheServerRedirectingTheClick", false, true, 2, false, false},
+        {"BackOrForwardThroughHistory", false, false, 1, false, false},
+        {"Reload", false, false, 0, false, false},
     };
-    const std::string elsewhere = "https://example.org/article.html";
     int round = 0;
     for (const ForwardCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string query = "forward" + std::to_string(++round);
-        const std::string results = "https://www.google.com/search?q=" + query;
-        const std::string clickThrough = "https://www.google.com/url?q=" + elsewhere + "&round=" + query;
-        ASSERT_TRUE(search(edit(), wide(query)));
-        // Every navigation the program asked for so far has started.
-        ASSERT_TRUE(browser::waitForJournalLine(*app, browser::navigationStartingLine(results, true)));
-        ASSERT_EQ(browser::deliverMessageFrom(page, results, "quorvan-url:" + results), standin::commandDone);
-
-        // The user clicks a result: the click-through page loads and reports itself.
-        ASSERT_EQ(browser::startNavigation(page, clickThrough, true, false), standin::commandDone);
-        ASSERT_EQ(browser::deliverMessageFrom(page, clickThrough, "quorvan-url:" + clickThrough),
-                  standin::commandDone);
-        const size_t logBefore = logOf(*app).size();
-        ASSERT_EQ(browser::startNavigation(page, elsewhere, c.userInitiated, c.redirected), standin::commandDone);
-        const auto log = logOf(*app);
-        const std::vector<std::string> logged(log.begin() + std::min(logBefore, log.size()), log.end());
-        EXPECT_EQ(logged, c.backToResults ? std::vector<std::string>{"page url (Google) not kept: the page went on "
-                                                                     "by itself to " + elsewhere + "; back to " + results}
-                                          : std::vector<std::string>{});
-
-        // Leaving the tab and coming back shows what the tab kept.
-        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 2));
-        ASSERT_TRUE(browser::clickTab(app->process(), tabs(), 0));
-        EXPECT_EQ(lastNavigation(*app), "Navigate " + (c.backToResults ? results : clickThrough));
+        ASSERT_NO_FATAL_FAILURE(forwardRound(page, c, "forward" + std::to_string(++round)));
     }
-    EXPECT_TRUE(has(journal(*app), browser::navigationStartingLine(elsewhere, false)));
+    closeNormally();
+}
+
+// An older runtime does not say a navigation's kind: a navigation the page
+// starts without the user's flag is the page's own, whatever it was.
+TEST_F(BrowserRun, WithoutTheNavigationKindEveryPageStartedNavigationCounts) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_NAVIGATION", L"manual"},
+                                    {standin::navigationKindVariable, standin::navigationKindAbsent}}));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate " + googleHome));
+    HWND page = browser::pageWindow(mainWnd);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"BackWithoutKind", false, false, 1, true, false}, "older"));
+    ASSERT_NO_FATAL_FAILURE(forwardRound(page, {"ClickWithoutKind", true, false, 1, false, false}, "older2"));
     closeNormally();
 }
 
@@ -789,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
 // when the browser is created again after its process ended.
 const auto failedCompletions =
     testing::Values(RefusedCase{"Environment", false, L"env-fail", "Creating environment failed with 8007139f"},
-                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004004"});
+                    RefusedCase{"Controller", false, L"controller-fail", "Creating controller failed with 80004005"});
 
 INSTANTIATE_TEST_SUITE_P(
     FailedCompletion, Refused, failedCompletions,
@@ -962,8 +1000,32 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
     closeNormally();
 }
 
-// Creating the browser again can fail like the first creation: the same box,
-// once, over a window that stays usable.
+// When the system ends the session it may end the browser's processes before
+// the program's: a browser that goes then is not started again, and the
+// program ends as it is asked to.
+TEST_F(BrowserRun, ABrowserThatEndsWithTheSessionIsNotStartedAgain) {
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    const size_t before = journal(*app).size();
+    EXPECT_EQ(send(mainWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "the session may end";
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "browser process exited: the session is ending, not starting it again"));
+    // The dead browser is let go all the same.
+    ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "Close") != lines.end();
+    }));
+    ASSERT_TRUE(send(mainWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF));
+    closeNormally();
+    const auto lines = journal(*app);
+    EXPECT_EQ(countStartingWith(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+                                "CreateCoreWebView2EnvironmentWithOptions"),
+              0u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser"), 0u);
+}
+
+// Creating the browser again can fail like the first creation. It is tried
+// three times from a new environment, then given up on: the same box, once,
+// over a window that stays usable; the next search tries once more.
 class RecreationFails : public BrowserRun, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
@@ -981,7 +1043,7 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
     EXPECT_EQ(box->owner, mainWnd);
     EXPECT_EQ(messageBoxIcon(*app, box->window), "error");
     EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "no loading note is left behind";
-    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>{c.stderrStart});
+    EXPECT_EQ(stderrMessages(*app), std::vector<std::string>(3, c.stderrStart)) << "three attempts";
     const auto log = logOf(*app);
     const ptrdiff_t failed = indexOf(log, c.stderrStart);
     ASSERT_GE(failed, 0);
@@ -993,11 +1055,16 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
     const size_t before = journal(*app).size();
     ASSERT_TRUE(search(edit(), L"usable"));
     EXPECT_TRUE(has(logOf(*app), "show tab Google -> https://www.google.com/search?q=usable"));
-    EXPECT_EQ(windowText(mainWnd), baseTitle + L"  |  before") << "as without a browser, the title is left alone";
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "embed: browser not restarted on request: giving up until the next request"));
+    EXPECT_TRUE(waitFor([&] { return windowText(mainWnd) == baseTitle + L"  |  usable"; }))
+        << "nothing loads once the browser is given up on again: " << utf8(windowText(mainWnd));
     ASSERT_TRUE(setClientSize(mainWnd, 640, 480));
     const auto lines = journal(*app);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), std::vector<std::string>{})
-        << "nothing is asked of a browser that is gone";
+    const std::vector<std::string> since(lines.begin() + before, lines.end());
+    EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 1u) << "the search tries once more";
+    EXPECT_EQ(countStartingWith(since, "Navigate "), 0u) << "nothing is asked of a browser that is gone";
+    EXPECT_EQ(countStartingWith(since, "put_Bounds "), 0u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser on request"), 1u);
     EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
     EXPECT_EQ(countStartingWith(logOf(*app), "resize: PutBounds failed"), 0u);
     closeNormally();
@@ -1007,9 +1074,118 @@ INSTANTIATE_TEST_SUITE_P(
     Browser, RecreationFails, failedCompletions,
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-// A page whose renderer exits or hangs is reloaded from the runtime's error
-// page; one that keeps failing is left there after the third failure within
-// a minute, and a frame's renderer needs nothing.
+// Right after the browser's exit a new one may fail to start while the old
+// processes go: the attempts are spaced 0.5 s, 2 s and 5 s apart, and a later
+// one that works brings the browser back without a box.
+TEST_F(BrowserRun, ARestartThatFailsIsTriedAgainAfterAWhile) {
+    ASSERT_NO_FATAL_FAILURE(launch({{L"QUORVAN_STANDIN_RECREATION", L"env-fail:2"}}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    const size_t before = journal(*app).size();
+    const size_t logBefore = logOf(*app).size();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLog(app->logPath(), [](const std::vector<std::string>& lines) {
+        return countStartingWith(lines, "embed: browser restarted after ") == 1;
+    }));
+    const auto lines = journal(*app);
+    EXPECT_EQ(countStartingWith(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+                                "CreateCoreWebView2EnvironmentWithOptions "),
+              3u)
+        << "each attempt from a new environment";
+    const auto log = logOf(*app);
+    std::vector<std::string> logged(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end());
+    const auto restartedAt = std::find_if(logged.begin(), logged.end(), [](const std::string& line) {
+        return line.starts_with("embed: browser restarted after ");
+    });
+    ASSERT_NE(restartedAt, logged.end());
+    const std::string restarted = *restartedAt;
+    logged.erase(restartedAt + 1, logged.end());
+    const auto took = browser::durationSeconds(restarted.substr(std::string("embed: browser restarted after ").size()));
+    ASSERT_TRUE(took);
+    EXPECT_GE(*took, 6.9) << "2 s and 5 s between the attempts";
+    logged.pop_back();
+    const std::string failed = "Creating environment failed with 8007139f";
+    for (std::string& line : logged)
+        if (line.starts_with("embed: restart failed after ")) line = "embed: restart failed after ...";
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "browser process exited: starting the browser again",
+                          "embed: restarting browser", failed, "embed: restart failed after ...",
+                          "embed: restarting browser, attempt 2 of 3", failed, "embed: restart failed after ...",
+                          "embed: restarting browser, attempt 3 of 3"}));
+    EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    closeNormally();
+}
+
+// A dead browser's late report (its renderer, its hang, its own exit once
+// more) is old news: no reload, no count against the new page's limit, no
+// second re-creation.
+TEST_F(BrowserRun, ADeadBrowsersLateFailureIsIgnored) {
+    for (const wchar_t* kind : {L"0", L"1", L"2"}) {
+        SCOPED_TRACE(utf8(kind));
+        ASSERT_NO_FATAL_FAILURE(launch({{standin::lateFailureVariable, kind}}));
+        ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+        const size_t before = journal(*app).size();
+        ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+        // The new browser is back and has shown its page.
+        ASSERT_TRUE(waitForLog(app->logPath(), [](const std::vector<std::string>& lines) {
+            return countStartingWith(lines, "embed: browser restarted after ") == 1 &&
+                   countStartingWith(lines, "navigation completed") == 2;
+        }));
+        const auto lines = journal(*app);
+        const std::vector<std::string> since(lines.begin() + static_cast<ptrdiff_t>(before), lines.end());
+        EXPECT_EQ(countStartingWith(since, "event ProcessFailed kind=" + utf8(kind)), kind == std::wstring(L"0") ? 2u : 1u)
+            << "the late report was raised";
+        EXPECT_EQ(countStartingWith(since, "Reload"), 0u);
+        EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 1u);
+        const auto log = logOf(*app);
+        EXPECT_EQ(countStartingWith(log, "browser process exited"), 1u);
+        EXPECT_EQ(countStartingWith(log, "page "), 0u) << "no renderer failure counted";
+        closeNormally();
+        EXPECT_EQ(linesStartingWith(journal(*app), "fault "), std::vector<std::string>{});
+    }
+}
+
+// A browser that dies again and again is restarted three times within five
+// minutes; the fourth exit is final: the box says the browser stopped, once,
+// and the window stays usable. The next search starts it once more.
+TEST_F(BrowserRun, ABrowserThatKeepsDyingIsGivenUpOnUntilTheNextSearch) {
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
+    for (size_t restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE(restart);
+        ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+        ASSERT_TRUE(waitForLog(app->logPath(), [&](const std::vector<std::string>& lines) {
+            return countStartingWith(lines, "embed: browser restarted after ") == restart;
+        }));
+    }
+    const size_t before = journal(*app).size();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    ASSERT_TRUE(waitForLogLine(app->logPath(),
+                               "browser process exited: restarted 3 times within 5m0s, not starting it again"));
+    const auto box = waitForMessageBox(app->pid());
+    ASSERT_TRUE(box) << "no box; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(box->text, browserFailedText);
+    EXPECT_EQ(box->owner, mainWnd);
+    ASSERT_TRUE(pressButton(box->window));
+    ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
+    {
+        const auto lines = journal(*app);
+        const std::vector<std::string> since(lines.begin() + static_cast<ptrdiff_t>(before), lines.end());
+        EXPECT_EQ(countStartingWith(since, "CreateCoreWebView2EnvironmentWithOptions "), 0u) << "not restarted";
+        EXPECT_EQ(countStartingWith(since, "Close"), 1u) << "the dead browser is let go";
+    }
+
+    ASSERT_TRUE(search(edit(), L"once more"));
+    ASSERT_TRUE(browser::waitForJournalLine(*app, "Navigate https://www.google.com/search?q=once+more"));
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser on request"), 1u);
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: browser restarted after "), 4u);
+    EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
+    closeNormally();
+}
+
+// A page whose renderer exits is reloaded from the runtime's error page; one
+// that keeps failing is left there after the third failure within a minute,
+// and a frame's renderer needs nothing. A page that stops answering is waited
+// for: the first report reloads nothing.
 TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
     HWND page = nullptr;
     ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
@@ -1020,9 +1196,10 @@ TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
         std::string logged;
     } failures[] = {
         {1, true, "page renderer exited: reloading the page"},
-        {2, true, "page not responding: reloading the page"},
         {3, false, "frame renderer exited: the page goes on"},
+        {1, true, "page renderer exited: reloading the page"},
         {1, false, "page renderer exited: 3 renderer failures within 1m0s, leaving the error page"},
+        {2, false, "page not responding: waiting for it to answer"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.kind);
@@ -1057,6 +1234,47 @@ TEST_F(BrowserRun, FailedRenderersAreReloadedAFewTimes) {
     // The error page goes with the user's next page.
     ASSERT_TRUE(search(edit(), L"next"));
     EXPECT_EQ(utf8(windowText(page)), "https://www.google.com/search?q=next");
+    closeNormally();
+}
+
+// A page that hangs, reported again and again as the runtime does, is waited
+// for about 30 seconds (a busy page may answer yet), then reloaded once; when
+// it hangs again as it loads it is left as it is, however long it goes on.
+// Takes about 45 s: the waiting is the program's own, on its own clock.
+TEST_F(BrowserRun, AHungPageIsReloadedOnceAfterAWhile) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    ASSERT_EQ(browser::command(page, standin::completeNavigation), standin::commandDone);
+    const size_t logBefore = logOf(*app).size();
+    const uint32_t intervalMs = 9000;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(browser::command(page, standin::unresponsiveRepeatedly, &intervalMs, sizeof intervalMs),
+              standin::commandDone);
+    const std::string left = "page still not responding after its reload: leaving it as it is";
+    ASSERT_TRUE(waitForLog(app->logPath(), [&](const std::vector<std::string>& lines) { return has(lines, left); },
+                           120s));
+    // One report more after the page was left: still only the one reload.
+    const auto reports = [&] { return linesStartingWith(journal(*app), "event ProcessFailed kind=2").size(); };
+    const size_t reported = reports();
+    ASSERT_TRUE(waitFor([&] { return reports() > reported; }, 60s));
+    ASSERT_EQ(browser::command(page, standin::pageAnswers), standin::commandDone);
+
+    const auto journalLines = journal(*app);
+    EXPECT_EQ(linesStartingWith(journalLines, "Reload"), std::vector<std::string>{"Reload"});
+    const auto log = logOf(*app);
+    const std::vector<std::string> logged(log.begin() + static_cast<ptrdiff_t>(logBefore), log.end());
+    ASSERT_GE(logged.size(), 5u);
+    EXPECT_EQ(logged[0], "page not responding: waiting for it to answer");
+    auto startsWith = [](const std::string& line, const std::string& start) { return line.rfind(start, 0) == 0; };
+    EXPECT_TRUE(startsWith(logged[1], "page still not responding after ")) << logged[1];
+    EXPECT_TRUE(startsWith(logged[2], "page still not responding after ")) << logged[2];
+    // 27 s at the stand-in's pace.
+    EXPECT_TRUE(startsWith(logged[3], "page not responding for 2")) << logged[3];
+    EXPECT_TRUE(logged[3].ends_with(": reloading the page")) << logged[3];
+    EXPECT_EQ(logged[4], left);
+    EXPECT_EQ(logged.size(), 5u) << "the page left as it is logs nothing more";
+    // The reload came no sooner than the patience allows.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 25s);
     closeNormally();
 }
 
@@ -1118,7 +1336,10 @@ INSTANTIATE_TEST_SUITE_P(
         LateCloseCase{"EnvironmentCompletionFails", L"hold", standin::environmentFailedCode,
                       {"event close posted", "event EnvironmentCompleted 0x8007139f"}},
         LateCloseCase{"ControllerCompletionFails", L"close-before-controller", std::nullopt,
-                      {"event close posted", "event ControllerCompleted 0x80070578"}}),
+                      {"event close posted", "event ControllerCompleted 0x80070578"}},
+        // The runtime aborts the creation while the window is being destroyed, IsWindow still true.
+        LateCloseCase{"ControllerAbortedWhileTheWindowCloses", L"abort-while-closing", std::nullopt,
+                      {"event close posted", "event ControllerCompleted 0x80004004"}}),
     [](const testing::TestParamInfo<LateCloseCase>& info) { return std::string(info.param.name); });
 
 // The one slow test: the 45-second watchdog. The browser becomes ready while

@@ -213,6 +213,10 @@ bool bringToForeground(HWND window, Duration timeout = defaultWait);
 // test to wait for.
 bool pressChord(std::initializer_list<UINT> keys);
 bool pressChord(const std::vector<UINT>& keys);
+// The same chord with its last key held: it goes down `repeats` more times
+// before the release, as the keyboard's auto-repeat sends it (the system marks
+// each such press as a repeat: the key was down already).
+bool holdChord(const std::vector<UINT>& keys, int repeats);
 
 // Memory inside another process, for messages that carry pointers.
 class RemoteMemory {

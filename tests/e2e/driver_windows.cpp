@@ -168,7 +168,9 @@ bool bringToForeground(HWND window, Duration timeout) {
 
 bool pressChord(std::initializer_list<UINT> keys) { return pressChord(std::vector<UINT>(keys)); }
 
-bool pressChord(const std::vector<UINT>& keys) {
+bool pressChord(const std::vector<UINT>& keys) { return holdChord(keys, 0); }
+
+bool holdChord(const std::vector<UINT>& keys, int repeats) {
     std::vector<INPUT> events;
     auto event = [&](UINT vk, bool up) {
         INPUT input{};
@@ -179,6 +181,7 @@ bool pressChord(const std::vector<UINT>& keys) {
         events.push_back(input);
     };
     for (UINT vk : keys) event(vk, false);
+    for (int i = 0; i < repeats && !keys.empty(); ++i) event(keys.back(), false);
     for (auto vk = std::rbegin(keys); vk != std::rend(keys); ++vk) event(*vk, true);
     return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
 }

@@ -70,6 +70,7 @@ protected:
     void SetUp() override {
         Launch launch = standInLaunch();
         launch.journal = true;
+        for (auto& setting : extraEnvironment()) launch.env.push_back(std::move(setting));
         app = std::make_unique<App>(launch);
         ASSERT_TRUE(startProgram(*app, w));
         page = browser::pageWindow(w.main);
@@ -82,6 +83,8 @@ protected:
             EXPECT_EQ(linesStartingWith(journal(*app), "fault "), std::vector<std::string>{});
         }
     }
+
+    virtual std::vector<std::pair<std::wstring, std::wstring>> extraEnvironment() const { return {}; }
 
     HWND focused() const { return focusedWindow(app->threadId()); }
     size_t moveFocusCalls() const { return linesStartingWith(journal(*app), "MoveFocus ").size(); }
@@ -156,6 +159,61 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"TabStrip", [](const MainWindow& w, HWND) { return w.tabs; },
                   [](HWND tabs) { return POINT{clientRect(tabs).right - 5, 10}; }, false}),
     [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+// The page's windows die with the browser's process: the focus goes to the
+// search box, where typing goes on, and back into the new browser's page once
+// it is there (its creation held until the test has typed).
+class FocusAfterTheBrowserEnds : public Focus {
+protected:
+    std::vector<std::pair<std::wstring, std::wstring>> extraEnvironment() const override {
+        return {{L"QUORVAN_STANDIN_RECREATION", standin::recreationHeld}};
+    }
+};
+
+TEST_F(FocusAfterTheBrowserEnds, TheKeysGoToTheSearchBoxAndThenThePage) {
+    ASSERT_TRUE(bringToForeground(w.main));
+    ASSERT_TRUE(clickAt(page, POINT{10, 10}));
+    ASSERT_TRUE(waitFor([&] { return focused() == page; }))
+        << "the click left the focus on " << utf8(className(focused()));
+    ASSERT_TRUE(setText(w.edit, L""));
+    const size_t movesBefore = moveFocusCalls();
+    ASSERT_EQ(browser::processFailure(*app, 0), standin::commandDone);
+    EXPECT_TRUE(waitFor([&] { return focused() == w.edit; })) << "focus is on " << utf8(className(focused()));
+    ASSERT_TRUE(pressChord({'X'}));
+    EXPECT_TRUE(waitFor([&] { return windowText(w.edit) == L"x"; })) << "typed: " << utf8(windowText(w.edit));
+
+    ASSERT_TRUE(waitFor([&] { return browser::releaseEnvironment(*app); })) << "the new browser was not asked for";
+    HWND newPage = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        newPage = browser::pageWindow(w.main, std::chrono::milliseconds(100));
+        return newPage != nullptr && newPage != page && focused() == newPage;
+    })) << "focus is on " << utf8(className(focused())) << "; log:\n" << readFile(app->logPath()).value_or("(none)");
+    const auto moves = linesStartingWith(journal(*app), "MoveFocus ");
+    EXPECT_EQ(std::vector<std::string>(moves.begin() + static_cast<ptrdiff_t>(movesBefore), moves.end()),
+              std::vector<std::string>{"MoveFocus 0"});
+}
+
+// The runtime's GotFocus and LostFocus may come late, or not at all: the
+// page's own window holding the focus is enough to tell that the page had it.
+class FocusWithoutFocusEvents : public Focus {
+protected:
+    std::vector<std::pair<std::wstring, std::wstring>> extraEnvironment() const override {
+        return {{standin::focusEventsVariable, standin::focusEventsWithheld}};
+    }
+};
+
+TEST_F(FocusWithoutFocusEvents, ThePageGetsItBackAllTheSame) {
+    ASSERT_TRUE(clickAt(page, POINT{10, 10}));
+    ASSERT_TRUE(waitFor([&] { return focused() == page; }))
+        << "the click left the focus on " << utf8(className(focused()));
+    const size_t movesBefore = moveFocusCalls();
+    ASSERT_TRUE(switchAwayAndBack());
+    EXPECT_TRUE(waitFor([&] { return focused() == page; })) << "focus is on " << utf8(className(focused()));
+    const auto moves = linesStartingWith(journal(*app), "MoveFocus ");
+    EXPECT_EQ(std::vector<std::string>(moves.begin() + static_cast<ptrdiff_t>(movesBefore), moves.end()),
+              std::vector<std::string>{"MoveFocus 0"});
+    EXPECT_EQ(linesStartingWith(journal(*app), "event GotFocus"), std::vector<std::string>{});
+}
 
 // Minimising deactivates the window and restoring activates it again: the
 // page, hidden in between, gets its focus back once more.

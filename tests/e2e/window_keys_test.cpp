@@ -6,6 +6,7 @@
 // (AcceleratorKeyPressed, MoveFocusRequested) and asked of it (MoveFocus).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -272,6 +273,62 @@ TEST_P(Switching, KeysSelectTheEngineAsAClickDoes) {
 INSTANTIATE_TEST_SUITE_P(Keys, Switching, testing::Values(Place::edit, Place::button, Place::tabs, Place::page),
                          [](const testing::TestParamInfo<Place>& info) { return std::string(nameOf(info.param)); });
 
+class Holding : public Keys, public testing::WithParamInterface<Place> {};
+
+// Ctrl+Tab held down switches once, not as fast as the keyboard repeats: one
+// engine further, one navigation, one log line. Inside the page every repeat
+// is taken from the page all the same, and so is the release.
+TEST_P(Holding, AHeldKeyActsOncePerPress) {
+    const Place place = GetParam();
+    ASSERT_TRUE(focusOn(place));
+    log.skip();
+    const size_t before = journal(app()).size();
+    const std::string yahoo = engineAddresses[1].searchPrefix + std::string(query);
+    const std::string bing = engineAddresses[2].searchPrefix + std::string(query);
+    ASSERT_TRUE(holdChord({VK_CONTROL, VK_TAB}, 3));
+    ASSERT_TRUE(pressChord({VK_CONTROL, '3'}));  // comes after every repeat: once it is seen, they all are
+    ASSERT_TRUE(browser::waitForJournal(app(), [&](const Lines&) {
+        return linesStartingWith(journalSince(before), "Navigate " + bing).size() == 1;
+    }));
+    EXPECT_EQ(linesStartingWith(journalSince(before), "Navigate "), (Lines{"Navigate " + yahoo, "Navigate " + bing}));
+    if (place == Place::page) {
+        const std::string prefix = "event AcceleratorKeyPressed key=" + std::to_string(VK_TAB) + " ";
+        ASSERT_TRUE(browser::waitForJournal(app(), [&](const Lines&) {
+            return linesStartingWith(journalSince(before), prefix + "kind=1 ").size() == 1;
+        }));
+        EXPECT_EQ(linesStartingWith(journalSince(before), prefix),
+                  (Lines{prefix + "kind=0 handled=1", prefix + "kind=0 handled=1", prefix + "kind=0 handled=1",
+                         prefix + "kind=0 handled=1", prefix + "kind=1 handled=1"}));
+    }
+    EXPECT_TRUE(waitFor([&] { return tabSelection(w().tabs) == 2; }));
+    EXPECT_TRUE(waitForLog(app().logPath(), [&](const Lines& lines) {
+        return !lines.empty() && lines.back() == showTabLine(2, bing);
+    }));
+    EXPECT_EQ(log.fresh(), (Lines{showTabLine(1, yahoo), showTabLine(2, bing)}));
+    EXPECT_EQ(focused(), windowOf(place)) << "the focus moved to " << focusedName();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Holding, testing::Values(Place::edit, Place::button, Place::tabs, Place::page),
+                         [](const testing::TestParamInfo<Place>& info) { return std::string(nameOf(info.param)); });
+
+// The browser waits while the program answers a key in the page: the answer
+// (handled) comes first, the switch it asks for after it.
+TEST_F(Keys, APageKeyIsAnsweredBeforeItIsCarriedOut) {
+    ASSERT_TRUE(focusOn(Place::page));
+    const size_t before = journal(app()).size();
+    const std::string address = engineAddresses[1].searchPrefix + std::string(query);
+    ASSERT_TRUE(pressChord({VK_CONTROL, VK_TAB}));
+    ASSERT_TRUE(browser::waitForJournal(app(), [&](const Lines&) {
+        return !linesStartingWith(journalSince(before), "Navigate " + address).empty();
+    }));
+    const Lines lines = journalSince(before);
+    const auto answered = std::find(lines.begin(), lines.end(), "event AcceleratorKeyPressed key=9 kind=0 handled=1");
+    const auto navigated = std::find(lines.begin(), lines.end(), "Navigate " + address);
+    ASSERT_NE(answered, lines.end());
+    EXPECT_LT(answered, navigated) << testing::PrintToString(lines);
+    log.skip();
+}
+
 // ---- back to the search box -------------------------------------------------------------------
 
 class BackToSearch : public Keys, public testing::WithParamInterface<Place> {};
@@ -319,6 +376,29 @@ TEST_P(BackToSearch, KeysPutTheFocusInTheSearchBoxReadyToTypeOver) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackToSearch, testing::Values(Place::edit, Place::button, Place::tabs, Place::page),
                          [](const testing::TestParamInfo<Place>& info) { return std::string(nameOf(info.param)); });
+
+// A key the program took from the page has its release in the search box, where
+// the key put the focus. Back in the page, the same key is the page's again,
+// press and release: nothing of the earlier press is left waiting for it.
+TEST_F(Keys, ATakenKeysReleaseDoesNotOutliveAFocusChange) {
+    ASSERT_TRUE(focusOn(Place::page));
+    ASSERT_TRUE(pressChord({VK_CONTROL, 'L'}));
+    ASSERT_TRUE(searchBoxReady());
+    // A key typed after it: once it is in the search box, so is the release.
+    ASSERT_TRUE(pressChord({'X'}));
+    EXPECT_TRUE(waitFor([&] { return windowText(w().edit) == L"x"; })) << utf8(windowText(w().edit));
+    ASSERT_TRUE(setText(w().edit, wide(query)));
+    ASSERT_TRUE(focusOn(Place::page));
+    const size_t before = journal(app()).size();
+    ASSERT_TRUE(pressChord({VK_CONTROL, VK_SHIFT, 'L'}));
+    const std::string prefix = "event AcceleratorKeyPressed key=76 ";
+    ASSERT_TRUE(browser::waitForJournal(app(), [&](const Lines&) {
+        return linesStartingWith(journalSince(before), prefix).size() >= 2;
+    }));
+    EXPECT_EQ(linesStartingWith(journalSince(before), prefix),
+              (Lines{prefix + "kind=0 handled=0", prefix + "kind=1 handled=0"}));
+    EXPECT_EQ(log.fresh(), Lines{});
+}
 
 // ---- keys that are not the program's ----------------------------------------------------------
 

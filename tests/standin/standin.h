@@ -39,6 +39,17 @@ bool readFile(const std::wstring& path, std::string& out);
 // Appends one line to the journal file, if one is configured: one write per line.
 void journal(const std::string& line);
 
+// Held while one of the host's handlers runs (an event's or a completion's).
+// A box the host opens meanwhile is a modal loop inside the runtime's
+// callback, which the runtime does not support: the journal says so.
+struct insideHostHandler {
+    insideHostHandler();
+    ~insideHostHandler();
+    insideHostHandler(const insideHostHandler&) = delete;
+    insideHostHandler& operator=(const insideHostHandler&) = delete;
+};
+bool hostHandlerRunning();
+
 // ---- Deferred work on the calling thread (standin_queue.cpp) ----
 
 // Creates the message-only control window on the calling thread (once).
@@ -87,10 +98,15 @@ LONG viewReferences(viewObject* view);
 // Raises ProcessFailed of `kind` on the view; for a renderer's exit or hang
 // the page area shows the error page until Reload.
 void viewProcessFailed(viewObject* view, int kind);
+// The same event on a view whose browser has exited: its late report.
+void viewLateProcessFailed(viewObject* view, int kind);
 // The browser process exited: the view fails every call from now on.
 void viewExited(viewObject* view);
 // A test's processFailure command.
 LRESULT processFailureCommand(const void* data, DWORD size);
+// A test's unresponsiveRepeatedly and pageAnswers: a page that hangs until it answers.
+LRESULT unresponsiveCommand(const void* data, DWORD size);
+LRESULT pageAnswersCommand();
 
 // Objects of an exited browser, which the host must release for good: each is
 // recorded when its browser exits and forgotten when it goes.

@@ -82,7 +82,10 @@ void checkHandler(IUnknown* handler, const IID& handlerId, const char* name);
 template <class Handler, class Sender, class Args, class Then>
 void raise(const handlerList& list, Sender* sender, Args* args, const char* name, Then then) {
     for (IUnknown* handler : handlersToCall(list)) {
-        static_cast<Handler*>(handler)->Invoke(sender, args);
+        {
+            const insideHostHandler inside;
+            static_cast<Handler*>(handler)->Invoke(sender, args);
+        }
         handler->Release();
     }
     if (args->refs != 1)

@@ -2,7 +2,9 @@
 // plays out in each mode.
 #include <windows.h>
 
+#include <cwchar>
 #include <map>
+#include <utility>
 
 #include "standin_com.h"
 
@@ -30,8 +32,28 @@ void releasedForGood(Derived* object, const char* name) {
 }
 
 // Whether creation after an exited browser is set to fail at `step`.
+// "<step>" fails every creation after the browser exited; "<step>:<n>" only
+// the first n of them, after which they succeed.
+static unsigned failedRecreations = 0;
+
 static bool recreationFails(const wchar_t* step) {
-    return browserExited && setting(standin::recreationVariable) == step;
+    if (!browserExited) return false;
+    const std::wstring recreation = setting(standin::recreationVariable);
+    if (recreation == step) return true;
+    const std::wstring prefix = std::wstring(step) + L":";
+    if (recreation.rfind(prefix, 0) != 0) return false;
+    const unsigned long times = wcstoul(recreation.c_str() + prefix.size(), nullptr, 10);
+    if (failedRecreations >= times) return false;
+    ++failedRecreations;
+    return true;
+}
+
+static bool knownRecreation(const std::wstring& recreation) {
+    for (const wchar_t* step : {standin::recreationEnvironmentFails, standin::recreationControllerFails}) {
+        const std::wstring prefix = std::wstring(step) + L":";
+        if (recreation == step || recreation.rfind(prefix, 0) == 0) return true;
+    }
+    return recreation == standin::recreationHeld;
 }
 
 struct controllerObject;
@@ -246,9 +268,11 @@ struct controllerObject final
 void pageFocusChanged(bool got) {
     controllerObject* controller = currentController;
     if (!controller || controller->closed) return;
+    if (setting(standin::focusEventsVariable) == standin::focusEventsWithheld) return;
     const char* name = got ? "GotFocus" : "LostFocus";
     journal(std::string("event ") + name);
     for (IUnknown* handler : handlersToCall(got ? controller->gotFocus : controller->lostFocus)) {
+        const insideHostHandler inside;
         static_cast<ICoreWebView2FocusChangedEventHandler*>(handler)->Invoke(controller, nullptr);
         handler->Release();
     }
@@ -265,10 +289,13 @@ bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, con
 }
 
 static void completeController(environmentObject* env, HWND parent,
-                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                               bool aborted = false) {
     HRESULT result = S_OK;
     controllerObject* controller = nullptr;
-    if (setting(standin::modeVariable) == standin::modeControllerFails ||
+    if (aborted) {
+        result = static_cast<HRESULT>(standin::abortedCode);
+    } else if (setting(standin::modeVariable) == standin::modeControllerFails ||
         recreationFails(standin::recreationControllerFails)) {
         result = static_cast<HRESULT>(standin::controllerFailedCode);
     } else if (!IsWindow(parent)) {
@@ -280,10 +307,39 @@ static void completeController(environmentObject* env, HWND parent,
         result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     }
     journal("event ControllerCompleted " + hex(static_cast<uint32_t>(result)));
-    handler->Invoke(result, controller);
+    {
+        const insideHostHandler inside;
+        handler->Invoke(result, controller);
+    }
     if (controller) controller->Release();
     handler->Release();
     env->Release();
+}
+
+// abort-while-closing: the controller's completion waits for the parent's
+// WM_DESTROY, where it fails with E_ABORT before the window's own handling.
+static environmentObject* abortingEnvironment = nullptr;
+static ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* abortingHandler = nullptr;
+static WNDPROC parentProc = nullptr;
+
+static LRESULT CALLBACK abortingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC next = parentProc;
+    if (message == WM_DESTROY && abortingHandler) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+        auto* handler = std::exchange(abortingHandler, nullptr);
+        completeController(std::exchange(abortingEnvironment, nullptr), window, handler, true);
+    }
+    return CallWindowProcW(next, window, message, wParam, lParam);
+}
+
+static void abortWhenDestroyed(environmentObject* env, HWND parent,
+                               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    abortingEnvironment = env;
+    abortingHandler = handler;
+    parentProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(abortingParentProc)));
+    journal("event close posted");
+    PostMessageW(parent, WM_CLOSE, 0, 0);
 }
 
 HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
@@ -298,6 +354,10 @@ HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     if (setting(standin::modeVariable) == standin::modeCloseBeforeController) {
         journal("event close posted");
         PostMessageW(parent, WM_CLOSE, 0, 0);
+    }
+    if (setting(standin::modeVariable) == standin::modeAbortWhileClosing) {
+        abortWhenDestroyed(this, parent, handler);
+        return S_OK;
     }
     post([this, parent, handler] { completeController(this, parent, handler); });
     return S_OK;
@@ -315,11 +375,15 @@ static void completeEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentComple
         failure = heldEnvironmentResult;
     if (FAILED(failure)) {
         journal("event EnvironmentCompleted " + hex(static_cast<uint32_t>(failure)));
+        const insideHostHandler inside;
         handler->Invoke(failure, nullptr);
     } else {
         auto* env = new environmentObject;
         journal("event EnvironmentCompleted " + hex(S_OK));
-        handler->Invoke(S_OK, env);
+        {
+            const insideHostHandler inside;
+            handler->Invoke(S_OK, env);
+        }
         env->Release();
     }
     handler->Release();
@@ -349,14 +413,14 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     bool delayed = delayOf(mode, delay);
     bool present = false;
     const std::wstring recreation = setting(standin::recreationVariable, &present);
-    if (present && recreation != standin::recreationEnvironmentFails &&
-        recreation != standin::recreationControllerFails && recreation != standin::recreationHeld) {
+    if (present && !knownRecreation(recreation)) {
         journal("fault unknown recreation " + narrow(recreation.c_str()));
         return E_INVALIDARG;
     }
     bool known = delayed || mode == standin::modeReady || mode == standin::modeNever || mode == standin::modeHold ||
                  mode == standin::modeRefuse || mode == standin::modeEnvironmentFails ||
                  mode == standin::modeControllerFails || mode == standin::modeCloseBeforeController ||
+                 mode == standin::modeAbortWhileClosing ||
                  mode == standin::modeChromium;
     if (!known) {
         journal("fault unknown mode " + narrow(mode.c_str()));
@@ -398,6 +462,9 @@ static LRESULT browserProcessExits() {
     DestroyWindow(controller->page);
     controller->page = nullptr;
     viewProcessFailed(view, processFailedKindBrowserProcessExited);
+    bool late = false;
+    const std::wstring lateKind = setting(standin::lateFailureVariable, &late);
+    if (late) viewLateProcessFailed(view, static_cast<int>(wcstol(lateKind.c_str(), nullptr, 10)));
     return standin::commandDone;
 }
 
@@ -412,6 +479,37 @@ LRESULT processFailureCommand(const void* data, DWORD size) {
         return standin::commandDone;
     }
     viewProcessFailed(currentView, kind);
+    return standin::commandDone;
+}
+
+namespace {
+
+// A page that does not answer: each report re-arms the next, for as long as
+// the hang it belongs to lasts; a new hang or the page's answer ends it.
+unsigned hangNumber = 0;
+UINT hangIntervalMs = 0;
+
+void reportHang(unsigned hang) {
+    if (hang != hangNumber || !currentView) return;
+    viewProcessFailed(currentView, processFailedKindRenderProcessUnresponsive);
+    after(hangIntervalMs, [hang] { reportHang(hang); });
+}
+
+}  // namespace
+
+LRESULT unresponsiveCommand(const void* data, DWORD size) {
+    uint32_t ms;
+    if (size != sizeof ms || !currentView) return standin::commandNotApplicable;
+    memcpy(&ms, data, sizeof ms);
+    if (ms == 0) return standin::commandNotApplicable;
+    hangIntervalMs = ms;
+    reportHang(++hangNumber);
+    return standin::commandDone;
+}
+
+LRESULT pageAnswersCommand() {
+    ++hangNumber;
+    journal("event page answers");
     return standin::commandDone;
 }
 

@@ -22,10 +22,13 @@
 //                              hold: it completes when a test sends releaseEnvironment |
 //                              refuse: environment creation returns 0x80070005 at once |
 //                              env-fail: the environment completes with 0x8007139f |
-//                              controller-fail: the controller completes with 0x80004004 |
+//                              controller-fail: the controller completes with 0x80004005 |
 //                              close-before-controller: the parent window's close is
 //                              posted just before the controller's completion, which
-//                              then finds the window gone and fails with 0x80070578
+//                              then finds the window gone and fails with 0x80070578 |
+//                              abort-while-closing: the close is posted and the controller
+//                              completes with 0x80004004 (E_ABORT) inside the window's
+//                              WM_DESTROY
 //                              chromium: as ready, but the web view is a real headless
 //                              Chromium page behind the bridge (tests/live/bridge.js) on
 //                              the 127.0.0.1 port in QUORVAN_BRIDGE_PORT: navigations,
@@ -43,7 +46,7 @@
 //   QUORVAN_STANDIN_RECREATION env-fail | controller-fail | hold: after a browser process
 //                              exit (command 30, kind 0), creating the browser again fails
 //                              at the environment (0x8007139f) or the controller
-//                              (0x80004004), or its environment completes only when a test
+//                              (0x80004005), or its environment completes only when a test
 //                              sends releaseEnvironment
 //   QUORVAN_STANDIN_JOURNAL    path of the journal file
 //   QUORVAN_STANDIN_MAIN_WINDOW refuse: the program's main window (class QuorvanMain)
@@ -149,7 +152,9 @@
 //      is a navigation of the current address that completes at once
 //   13 deliver a web message from the document whose address precedes the text
 //   20 raise NavigationStarting for a navigation the page starts itself:
-//      navigationStartRequest (IsUserInitiated, IsRedirected), then the UTF-8 address
+//      navigationStartRequest (IsUserInitiated, IsRedirected, the navigation's kind),
+//      then the UTF-8 address; the arguments tell the kind through their third
+//      version unless QUORVAN_STANDIN_NAVIGATION_KIND=absent
 //   30 raise ProcessFailed with the 4-byte kind in the payload. 0: the browser
 //      process exits: the page area goes and the environment, controller and
 //      view fail every call with 0x8007139f, which the host must release; a new
@@ -180,15 +185,25 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     return TRUE;
 }
 
-static LRESULT CALLBACK refuseMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+static bool refusingMainWindow = false;
+
+// A message box's window, of the dialog class, named by its atom or its name.
+static bool isDialogClass(LPCWSTR cls) {
+    if (IS_INTRESOURCE(cls)) return reinterpret_cast<ULONG_PTR>(cls) == 32770;
+    return CompareStringOrdinal(cls, -1, L"#32770", -1, FALSE) == CSTR_EQUAL;
+}
+
+static LRESULT CALLBACK windowCreationHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const LPCWSTR cls = create->lpcs->lpszClass;
         // A class may be named by its atom (a value below 0x10000) instead of a string.
-        if (!IS_INTRESOURCE(cls) && CompareStringOrdinal(cls, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
+        if (refusingMainWindow && !IS_INTRESOURCE(cls) &&
+            CompareStringOrdinal(cls, -1, standin::mainClass, -1, TRUE) == CSTR_EQUAL) {
             journal("event main window refused");
             return 1;
         }
+        if (hostHandlerRunning() && isDialogClass(cls)) journal("fault a box opened inside a runtime handler");
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -250,8 +265,9 @@ void watchMainWindowBirth() {
     if (done) return;
     done = true;
     watchMainWindow();
-    if (setting(standin::mainWindowVariable) != standin::refuseMainWindow) return;
-    if (!SetWindowsHookExW(WH_CBT, refuseMainWindowHook, nullptr, GetCurrentThreadId()))
+    refusingMainWindow = setting(standin::mainWindowVariable) == standin::refuseMainWindow;
+    if (!refusingMainWindow && setting(standin::journalVariable).empty()) return;
+    if (!SetWindowsHookExW(WH_CBT, windowCreationHook, nullptr, GetCurrentThreadId()))
         journal("fault stand-in could not hook window creation: error " + std::to_string(GetLastError()));
 }
 

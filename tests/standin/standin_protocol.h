@@ -20,6 +20,12 @@ inline constexpr const wchar_t* mainWindowVariable = L"QUORVAN_STANDIN_MAIN_WIND
 inline constexpr const wchar_t* scriptDelayVariable = L"QUORVAN_STANDIN_SCRIPT_DELAY";  // milliseconds
 inline constexpr const wchar_t* recreationVariable = L"QUORVAN_STANDIN_RECREATION";     // see below
 inline constexpr const wchar_t* failingScriptVariable = L"QUORVAN_STANDIN_FAILING_SCRIPT";  // a script id
+inline constexpr const wchar_t* navigationKindVariable = L"QUORVAN_STANDIN_NAVIGATION_KIND";  // absent
+inline constexpr const wchar_t* focusEventsVariable = L"QUORVAN_STANDIN_FOCUS_EVENTS";  // withheld
+// QUORVAN_STANDIN_LATE_FAILURE=<kind>: after the browser process exits, its
+// dead view raises ProcessFailed of that kind once more, a moment later (from
+// the queue), as a dying browser's late report does.
+inline constexpr const wchar_t* lateFailureVariable = L"QUORVAN_STANDIN_LATE_FAILURE";
 
 // QUORVAN_STANDIN_MODE values. "delay:<ms>" delays the environment's completion.
 inline constexpr const wchar_t* modeReady = L"ready";
@@ -32,6 +38,10 @@ inline constexpr const wchar_t* modeControllerFails = L"controller-fail";
 // The parent window's close is posted just before the controller's completion,
 // which then finds the window gone and fails with invalidWindowCode.
 inline constexpr const wchar_t* modeCloseBeforeController = L"close-before-controller";
+// The parent window's close is posted after the controller's creation starts,
+// and the controller completes with abortedCode while the window is being
+// destroyed (in its WM_DESTROY, when IsWindow still says yes), as the runtime does.
+inline constexpr const wchar_t* modeAbortWhileClosing = L"abort-while-closing";
 
 // QUORVAN_STANDIN_MAIN_WINDOW=refuse: from the first call into the stand-in on,
 // the creation of a window of class mainClass on that thread is refused (a
@@ -47,7 +57,15 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 // process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
 // the environment completes with environmentFailedCode; controller-fail: the
 // controller completes with controllerFailedCode; hold: the environment
-// completes when a test sends releaseEnvironment.
+// completes when a test sends releaseEnvironment. env-fail:<n> and
+// controller-fail:<n> fail only the first n creations after the exit.
+// QUORVAN_STANDIN_NAVIGATION_KIND=absent: an older runtime, whose
+// NavigationStarting arguments do not tell the navigation's kind (no
+// ICoreWebView2NavigationStartingEventArgs3).
+inline constexpr const wchar_t* navigationKindAbsent = L"absent";
+// QUORVAN_STANDIN_FOCUS_EVENTS=withheld: GotFocus and LostFocus are never
+// raised, as when they come late: the host must tell the page's focus itself.
+inline constexpr const wchar_t* focusEventsWithheld = L"withheld";
 inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
 inline constexpr const wchar_t* recreationHeld = L"hold";
@@ -65,7 +83,8 @@ inline constexpr uint32_t runtimeAbsentCode = 0x80070002;       // the loader's 
 inline constexpr uint32_t runtimeFailingCode = 0x80004005;      // version query failing otherwise
 inline constexpr uint32_t refusedCode = 0x80070005;             // environment creation refused at once
 inline constexpr uint32_t environmentFailedCode = 0x8007139F;   // environment completion failing
-inline constexpr uint32_t controllerFailedCode = 0x80004004;    // controller completion failing
+inline constexpr uint32_t controllerFailedCode = 0x80004005;    // controller completion failing
+inline constexpr uint32_t abortedCode = 0x80004004;             // E_ABORT: the parent is being destroyed
 inline constexpr uint32_t invalidWindowCode = 0x80070578;       // creation on a window that no longer exists
 inline constexpr uint32_t exitedBrowserCode = 0x8007139F;       // any call on an object of an exited browser
 inline constexpr int failedNavigationStatus = 2;                // web error status of a failed navigation
@@ -118,6 +137,11 @@ enum command : uint32_t {
                                  // the page area shows an error page until Reload (chromium mode: 1
                                  // crashes the real page, whose crash raises the event); 3 and more: only
                                  // the event
+    unresponsiveRepeatedly = 31,  // payload: 4-byte interval in milliseconds; ProcessFailed kind 2 is raised
+                                  // now and again at that interval, as the runtime repeats it for a page
+                                  // that does not answer, until pageAnswers (a Reload does not end it: the
+                                  // page hangs again as it loads) or the browser process exits
+    pageAnswers = 32,            // the page answers again: the repeated kind 2 stops
     requestMoveFocus = 40,       // payload: 4-byte reason (1 next, 2 previous); raises MoveFocusRequested
                                  // as Tab past the page's last element (Shift+Tab before its first) does
 };
@@ -125,6 +149,7 @@ enum command : uint32_t {
 struct navigationStartRequest {
     uint8_t userInitiated;  // 1 for a click, 0 for a script or a meta refresh
     uint8_t redirected;     // 1 for a server's redirect of a navigation already started
+    uint8_t kind;           // the runtime's navigation kind: 0 reload, 1 back or forward, 2 a new document
 };
 
 struct closeThenReleaseRequest {

@@ -152,6 +152,8 @@ LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size) {
     if (command == standin::pressAcceleratorKey) return acceleratorCommand(data, size);
     if (command == standin::requestMoveFocus) return moveFocusRequestCommand(data, size);
     if (command == standin::processFailure) return processFailureCommand(data, size);
+    if (command == standin::unresponsiveRepeatedly) return unresponsiveCommand(data, size);
+    if (command == standin::pageAnswers) return pageAnswersCommand();
     if (!currentView) return standin::commandNotApplicable;
     return viewCommand(currentView, command, data, size);
 }

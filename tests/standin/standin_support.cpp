@@ -107,3 +107,9 @@ void journal(const std::string& line) {
     DWORD written = 0;
     WriteFile(journalFile, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
 }
+
+static int hostHandlers = 0;
+
+insideHostHandler::insideHostHandler() { ++hostHandlers; }
+insideHostHandler::~insideHostHandler() { --hostHandlers; }
+bool hostHandlerRunning() { return hostHandlers > 0; }

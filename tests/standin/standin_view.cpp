@@ -146,14 +146,39 @@ struct newWindowArgs final
 // The arguments of a top-level navigation about to start. The host reads
 // them on every navigation, so the getters are not journalled one by one: the
 // event's journal line says what they answer.
+// On a runtime set up as an older one (QUORVAN_STANDIN_NAVIGATION_KIND=absent)
+// they do not say the navigation's kind: their third version is not there.
 struct navigationStartingArgs final
-    : eventArgs<navigationStartingArgs, ICoreWebView2NavigationStartingEventArgs,
+    : eventArgs<navigationStartingArgs, ICoreWebView2NavigationStartingEventArgs3,
                 IID_ICoreWebView2NavigationStartingEventArgs> {
     std::wstring uri;
     BOOL userInitiated = TRUE;
     BOOL redirected = FALSE;
     BOOL cancel = FALSE;
     UINT64 id = 0;
+    int kind = navigationKindNewDocument;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs3) &&
+            setting(standin::navigationKindVariable) != standin::navigationKindAbsent) {
+            *out = static_cast<ICoreWebView2NavigationStartingEventArgs3*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return eventArgs::QueryInterface(iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE get_AdditionalAllowedFrameAncestors(LPWSTR* out) override {
+        if (out) *out = nullptr;
+        return unsupported("get_AdditionalAllowedFrameAncestors");
+    }
+    HRESULT STDMETHODCALLTYPE put_AdditionalAllowedFrameAncestors(LPCWSTR) override {
+        return unsupported("put_AdditionalAllowedFrameAncestors");
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationKind(int* out) override {
+        if (!out) return E_POINTER;
+        *out = kind;
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return outString(uri, out); }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
@@ -251,9 +276,11 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     // Raises NavigationStarting: for each Navigate (`id` its navigation,
     // user-initiated) and for navigations the page starts itself (id 0).
-    void raiseNavigationStarting(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id) {
+    void raiseNavigationStarting(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id,
+                                 int kind = navigationKindNewDocument) {
         if (closed) return;
         auto* args = new navigationStartingArgs;
+        args->kind = kind;
         args->uri = uri;
         args->userInitiated = userInitiated;
         args->redirected = redirected;
@@ -301,9 +328,9 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         // returned and before the navigation completes, in every mode.
         AddRef();
         ++queuedCompletions;
-        post([this, id = lastNavigation, address = uri] {
+        post([this, id = lastNavigation, address = uri, reload] {
             --queuedCompletions;
-            raiseNavigationStarting(address, true, false, id);
+            raiseNavigationStarting(address, true, false, id, reload ? navigationKindReload : navigationKindNewDocument);
             Release();
         });
         if (chromiumMode()) {
@@ -443,6 +470,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             auto complete = [handler, id, result] {
                 journal("event ScriptCompleted " + narrow(id.c_str()) +
                         (SUCCEEDED(result) ? "" : " " + hex(static_cast<uint32_t>(result))));
+                const insideHostHandler inside;
                 handler->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
                 handler->Release();
             };
@@ -595,6 +623,14 @@ LONG viewReferences(viewObject* view) {
     return view->refs - view->queuedCompletions;
 }
 
+void viewLateProcessFailed(viewObject* view, int kind) {
+    view->AddRef();
+    post([view, kind] {
+        view->raiseProcessFailed(kind);
+        view->Release();
+    });
+}
+
 void viewProcessFailed(viewObject* view, int kind) {
     if (!view->closed || kind == processFailedKindBrowserProcessExited) view->raiseProcessFailed(kind);
 }
@@ -694,7 +730,7 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
             if (size < sizeof request) return standin::commandNotApplicable;
             memcpy(&request, bytes, sizeof request);
             view->raiseNavigationStarting(widen(std::string_view(bytes + sizeof request, size - sizeof request)),
-                                  request.userInitiated != 0, request.redirected != 0, 0);
+                                  request.userInitiated != 0, request.redirected != 0, 0, request.kind);
             return standin::commandDone;
         }
         case standin::reloadRepeatedly: {

@@ -207,6 +207,21 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;
 };
 
+// The same arguments on newer runtimes, which also say how the navigation came
+// about. Slots 10 and 11 are the second version's (the frame ancestors, not
+// used here); queried from the arguments, absent on older runtimes.
+inline constexpr IID IID_ICoreWebView2NavigationStartingEventArgs3 = {
+    0xDDFFE494, 0x4942, 0x4BD2, {0xAB, 0x73, 0x35, 0xB8, 0xFF, 0x40, 0xE1, 0x9F}};
+struct ICoreWebView2NavigationStartingEventArgs3 : ICoreWebView2NavigationStartingEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_AdditionalAllowedFrameAncestors(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AdditionalAllowedFrameAncestors(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationKind(int* kind) = 0;
+};
+// The navigation kinds of get_NavigationKind.
+inline constexpr int navigationKindReload = 0;
+inline constexpr int navigationKindBackOrForward = 1;
+inline constexpr int navigationKindNewDocument = 2;
+
 inline constexpr IID IID_ICoreWebView2AcceleratorKeyPressedEventArgs = {
     0x9F760F8A, 0xFB79, 0x42BE, {0x99, 0x90, 0x7B, 0x56, 0x90, 0x0F, 0xA9, 0xC7}};
 struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {

@@ -2,6 +2,7 @@
 // reloading a page whose renderer keeps failing, and the lines they log.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ TEST_F(BrowserFailureTest, EachKindHasItsResponseAndItsLine) {
     const row cases[] = {
         {0, failureResponse::recreate, "browser process exited: starting the browser again"},
         {1, failureResponse::reload, "page renderer exited: reloading the page"},
-        {2, failureResponse::reload, "page not responding: reloading the page"},
+        {2, failureResponse::wait, "page not responding: waiting for it to answer"},
         {3, failureResponse::nothing, "frame renderer exited: the page goes on"},
         {4, failureResponse::nothing, "browser helper process failed (kind 4): nothing to do"},
         {7, failureResponse::nothing, "browser helper process failed (kind 7): nothing to do"},
@@ -51,22 +52,85 @@ TEST_F(BrowserFailureTest, EachKindHasItsResponseAndItsLine) {
     }
 }
 
-// Renderer exits and hangs count together; the third within a minute is left
-// on the error page, and the next one after that is reloaded again.
+// The third renderer exit within a minute is left on the error page, and the
+// next one after that is reloaded again. A page that does not answer in
+// between is not an exit and does not count.
 TEST_F(BrowserFailureTest, TheThirdRendererFailureWithinAMinuteIsLeftOnTheErrorPage) {
     rendererFailures failures;
     const int64_t start = 1000 * second;
     EXPECT_EQ(respondToProcessFailure(1, start, failures), failureResponse::reload);
-    EXPECT_EQ(respondToProcessFailure(2, start + 20 * second, failures), failureResponse::reload);
+    EXPECT_EQ(respondToProcessFailure(2, start + 10 * second, failures), failureResponse::wait);
+    EXPECT_EQ(respondToProcessFailure(1, start + 20 * second, failures), failureResponse::reload);
     EXPECT_EQ(respondToProcessFailure(1, start + 59 * second, failures), failureResponse::leaveErrorPage);
     EXPECT_EQ(loggedMessages().back(),
               "page renderer exited: 3 renderer failures within 1m0s, leaving the error page");
     // The user's next page is given its reloads afresh.
-    EXPECT_EQ(respondToProcessFailure(2, start + 60 * second, failures), failureResponse::reload);
+    EXPECT_EQ(respondToProcessFailure(1, start + 60 * second, failures), failureResponse::reload);
     EXPECT_EQ(respondToProcessFailure(1, start + 61 * second, failures), failureResponse::reload);
-    EXPECT_EQ(respondToProcessFailure(2, start + 62 * second, failures), failureResponse::leaveErrorPage);
-    EXPECT_EQ(loggedMessages().back(),
-              "page not responding: 3 renderer failures within 1m0s, leaving the error page");
+    EXPECT_EQ(respondToProcessFailure(1, start + 62 * second, failures), failureResponse::leaveErrorPage);
+}
+
+// A page that does not answer, reported at the runtime's pace: the reports
+// are one episode until a navigation completes. The page is waited for about
+// 30 s, reloaded once, and then left as it is however long it hangs; only a
+// completed navigation (not the reload's own) starts a new episode.
+TEST_F(BrowserFailureTest, APageThatDoesNotAnswerIsReloadedOncePerEpisode) {
+    using R = failureResponse;
+    enum step { report, completed };
+    struct event {
+        step what;
+        int64_t atSeconds;
+        R response;  // for reports
+    };
+    struct row {
+        const char* name;
+        std::vector<event> events;
+    };
+    const row cases[] = {
+        {"BusyPageAnswersInTime", {{report, 0, R::wait}, {report, 15, R::wait}, {completed, 20, R::nothing},
+                                   {report, 100, R::wait}, {report, 115, R::wait}}},
+        {"HungPageAtTheRuntimesPace",
+         {{report, 0, R::wait}, {report, 15, R::wait}, {report, 30, R::reload}, {completed, 31, R::nothing},
+          {report, 45, R::leavePage}, {report, 60, R::leavePage}, {report, 600, R::leavePage}}},
+        {"ReportsALittleEarly", {{report, 0, R::wait}, {report, 13, R::wait}, {report, 26, R::reload}}},
+        {"ReportsFarApart", {{report, 0, R::wait}, {report, 40, R::reload}}},
+        {"JustUnderPatience", {{report, 0, R::wait}, {report, 24, R::wait}, {report, 25, R::reload}}},
+        {"TheUserGoesOnAfterTheReload",
+         {{report, 0, R::wait}, {report, 15, R::wait}, {report, 30, R::reload}, {completed, 31, R::nothing},
+          {completed, 200, R::nothing}, {report, 300, R::wait}, {report, 315, R::wait}, {report, 330, R::reload}}},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.name);
+        rendererFailures failures;
+        const int64_t start = 5000 * second;
+        for (const event& e : c.events) {
+            if (e.what == completed) {
+                failures.navigationCompleted();
+                continue;
+            }
+            EXPECT_EQ(respondToProcessFailure(renderProcessUnresponsive, start + e.atSeconds * second, failures),
+                      e.response)
+                << "at " << e.atSeconds << " s";
+        }
+    }
+}
+
+TEST_F(BrowserFailureTest, AnUnresponsiveEpisodeSaysWhatHappens) {
+    rendererFailures failures;
+    for (int64_t t : {0, 15, 30, 45, 60}) respondToProcessFailure(renderProcessUnresponsive, t * second, failures);
+    EXPECT_EQ(loggedMessages(), (std::vector<std::string>{
+                                    "page not responding: waiting for it to answer",
+                                    "page still not responding after 15s: waiting",
+                                    "page not responding for 30s: reloading the page",
+                                    "page still not responding after its reload: leaving it as it is",
+                                }));
+}
+
+// A renderer that exits while the page hangs keeps its own reload and limit.
+TEST_F(BrowserFailureTest, AnExitDuringAnUnresponsiveEpisodeIsReloaded) {
+    rendererFailures failures;
+    EXPECT_EQ(respondToProcessFailure(renderProcessUnresponsive, 0, failures), failureResponse::wait);
+    EXPECT_EQ(respondToProcessFailure(renderProcessExited, 5 * second, failures), failureResponse::reload);
 }
 
 TEST(RendererFailures, OnlyFailuresWithinTheWindowCount) {
@@ -100,16 +164,91 @@ TEST_F(BrowserFailureTest, FrameAndHelperFailuresDoNotCountAgainstThePage) {
     EXPECT_EQ(respondToProcessFailure(1, 8 * second, failures), failureResponse::reload);
 }
 
+// After an exit the browser is created again after 0.5 s; a failed attempt is
+// tried again after 2 s and 5 s, and the third failure gives up, as does a
+// request after giving up that fails once.
+TEST_F(BrowserFailureTest, FailedRestartsAreRetriedWithGrowingDelaysThenGivenUp) {
+    using namespace std::chrono_literals;
+    using delay = std::optional<std::chrono::milliseconds>;
+    browserRestarts restarts;
+    EXPECT_EQ(restarts.delayAfterExitAt(0), delay(500ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(2000ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(5000ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay());
+    EXPECT_EQ(restarts.delayOnRequest(), 0ms);
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay()) << "a request is tried once";
+    EXPECT_EQ(loggedMessages(), (std::vector<std::string>{
+                                    "embed: restarting browser",
+                                    "embed: restarting browser, attempt 2 of 3",
+                                    "embed: restarting browser, attempt 3 of 3",
+                                    "embed: browser not restarted after 3 attempts: giving up until the next request",
+                                    "embed: restarting browser on request",
+                                    "embed: browser not restarted on request: giving up until the next request",
+                                }));
+    // A success starts the next exit's attempts afresh.
+    EXPECT_EQ(restarts.delayOnRequest(), 0ms);
+    restarts.attemptStarting();
+    restarts.succeeded();
+    EXPECT_EQ(restarts.delayAfterExitAt(1 * second), delay(500ms));
+    restarts.attemptStarting();
+    EXPECT_EQ(restarts.delayAfterFailedAttempt(), delay(2000ms));
+}
+
+// A browser that keeps dying is restarted three times within five minutes;
+// the fourth exit within them is final. Exits spread further apart are
+// restarted every time.
+TEST(BrowserRestarts, ABrowserThatKeepsDyingIsNotRestartedForEver) {
+    struct row {
+        const char* name;
+        std::vector<int64_t> exitsAt;  // seconds
+        std::vector<bool> restarted;
+    };
+    const row cases[] = {
+        {"FourInAMinute", {0, 20, 40, 60}, {true, true, true, false}},
+        {"FourthJustInside", {0, 100, 200, 299}, {true, true, true, false}},
+        {"FourthJustOutside", {0, 100, 200, 300}, {true, true, true, true}},
+        {"SpreadOut", {0, 200, 400, 600, 800, 1000}, {true, true, true, true, true, true}},
+        {"GivenUpStaysGivenUpWithinTheWindow", {0, 1, 2, 3, 4}, {true, true, true, false, false}},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.name);
+        browserRestarts restarts;
+        std::vector<bool> answers;
+        for (int64_t t : c.exitsAt) {
+            const bool restarted = restarts.delayAfterExitAt(t * second).has_value();
+            if (restarted) {
+                restarts.attemptStarting();
+                restarts.succeeded();
+            }
+            answers.push_back(restarted);
+        }
+        EXPECT_EQ(answers, c.restarted);
+    }
+}
+
+TEST_F(BrowserFailureTest, AnExitPastTheLimitSaysSo) {
+    browserRestarts restarts;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(restarts.delayAfterExitAt(i * second).has_value());
+    clearLog();
+    EXPECT_FALSE(restarts.delayAfterExitAt(3 * second).has_value());
+    EXPECT_EQ(loggedMessages(), std::vector<std::string>{
+                                    "browser process exited: restarted 3 times within 5m0s, not starting it again"});
+}
+
 TEST_F(BrowserFailureTest, RecreationAndScriptLines) {
-    logRecreationStarted();
     logRecreated(std::chrono::milliseconds(1250));
     logRecreationFailed(std::chrono::microseconds(850500));
     logScriptNotAdded(0x80070057);
+    logExitAtSessionEnd();
     EXPECT_EQ(loggedMessages(), (std::vector<std::string>{
-                                    "embed: restarting browser",
                                     "embed: browser restarted after 1.25s",
                                     "embed: restart failed after 850.5ms",
                                     "embed: a document script could not be added: 80070057",
+                                    "browser process exited: the session is ending, not starting it again",
                                 }));
 }
 

@@ -59,6 +59,33 @@ TEST(FocusTest, ActivationGoesBackWhereTheFocusWasAndToTheEditBoxWhenUnknown) {
             << "remembered " << r.remembered << ", browser " << r.haveBrowser;
 }
 
+// The page's windows die with the browser: a focus in the page, or left on
+// nothing or fallen back to the edit box after the browser said the page had
+// it, goes to (stays in) the edit box while
+// the window is active, and back to the page once the browser is there again
+// unless the user has moved it on.
+TEST(FocusTest, ABrowserThatEndsTakesTheFocusToTheEditBoxAndBack) {
+    struct row {
+        focusPlace holder;
+        bool pageFocused;
+        bool active;
+        focusPlace moved;
+    };
+    const row exits[] = {
+        {page, true, true, edit},  {page, false, true, edit}, {none, true, true, edit},
+        {none, false, true, none}, {edit, true, true, edit},  {edit, false, true, none},
+        {tabs, true, true, none},  {tabs, false, true, none},
+        {button, false, true, none}, {page, true, false, none}, {none, true, false, none},
+    };
+    for (const row& r : exits)
+        EXPECT_EQ(focusAfterBrowserExit(r.holder, r.pageFocused, r.active), r.moved)
+            << r.holder << " page focused " << r.pageFocused << " active " << r.active;
+    EXPECT_EQ(focusAfterRecreation(true, edit), page);
+    EXPECT_EQ(focusAfterRecreation(true, tabs), none) << "the user moved on";
+    EXPECT_EQ(focusAfterRecreation(true, none), none);
+    EXPECT_EQ(focusAfterRecreation(false, edit), none);
+}
+
 struct tabRow {
     focusPlace from;
     bool forward;

@@ -162,4 +162,35 @@ TEST(KeysTest, SwitchingWrapsAroundAndSelectsTheNumberedEngine) {
             << r.action.command << " " << r.action.engine << " from " << r.current;
 }
 
+// A held key: the first press acts, its auto-repeats are still taken (the
+// control or the page sees no half of the key) but do nothing; a key that is
+// not the program's is never acted on, held or not.
+TEST(KeysTest, ATakenKeyActsOncePerPress) {
+    struct row {
+        const char* what;
+        keyPress key;
+        bool taken;
+    };
+    const row table[] = {
+        {"Ctrl+Tab", press(keyName::tab, 0, ctrl), true},
+        {"Ctrl+PageDown", press(keyName::pageDown, 0, ctrl), true},
+        {"Ctrl+2", press(keyName::digit, '2', ctrl), true},
+        {"F6", press(keyName::f6, 0, plain), true},
+        {"PageDown", press(keyName::pageDown, 0, plain), false},
+        {"Ctrl+C", press(keyName::letter, 'C', ctrl), false},
+    };
+    for (const row& r : table) {
+        for (const bool inPage : {false, true}) {
+            keyPress held = r.key;
+            held.repeat = true;
+            const keyAction first = actionForKey(r.key, inPage, engines);
+            const keyAction again = actionForKey(held, inPage, engines);
+            EXPECT_EQ(first.command != none, r.taken) << r.what;
+            EXPECT_EQ(again.command, first.command) << r.what << ": a repeat is taken as its press was";
+            EXPECT_EQ(actsOnPress(r.key, first), r.taken) << r.what << " pressed";
+            EXPECT_FALSE(actsOnPress(held, again)) << r.what << " repeated";
+        }
+    }
+}
+
 }  // namespace
