@@ -85,7 +85,10 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         host.errorPageDue = false;
     }
     if (host.onErrorPage) {
-        if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
+        if (event == WEBKIT_LOAD_FINISHED) {
+            host.onErrorPage = false;
+            host.pageFailures.navigationCompleted();
+        }
         if (event == WEBKIT_LOAD_COMMITTED) host.documentURI = uri;
         return;
     }
@@ -108,6 +111,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true, navigationKind::unknown); break;
     case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
     case WEBKIT_LOAD_FINISHED:
+        host.pageFailures.navigationCompleted();
         reportChangedAddress(host, view);
         host.onNavigationCompleted();
         break;
@@ -191,12 +195,15 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
 // The shared decision on a failed renderer: the page is loaded again, or,
 // past the limit of failures, the program's own page takes its place (the
 // engine shows none). A hung web process is ended first: a new one loads.
-void answerRendererFailure(gtkWebHost& host, int kind) {
+// False while the decision is to wait for a page that does not answer.
+bool answerRendererFailure(gtkWebHost& host, int kind) {
     const failureResponse response = respondToProcessFailure(kind, monotonicNow(), host.pageFailures);
-    if (response != failureResponse::reload && response != failureResponse::leaveErrorPage) return;
+    if (response == failureResponse::wait) return false;
+    if (response != failureResponse::reload && response != failureResponse::leaveErrorPage) return true;
     if (kind == renderProcessUnresponsive) webkit_web_view_terminate_web_process(host.view);
     if (response == failureResponse::reload) host.reload();
     else host.showStoppedPage();
+    return true;
 }
 
 // The web process ended: the page is gone, as when the Windows runtime's
@@ -206,11 +213,29 @@ void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessExited);
 }
 
+// The engine says once that its web process stopped answering, where the
+// Windows runtime says it again and again while the page hangs; the shared
+// decision waits a while before it reloads a page that may be only busy, so
+// it is asked again at this pace for as long as the page does not answer.
+constexpr guint unresponsiveAskSeconds = 5;
+
+gboolean askAgainWhileUnresponsive(gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(host.view) ||
+        answerRendererFailure(host, renderProcessUnresponsive)) {
+        host.unresponsiveTimer = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 // The web process stopped answering, as the Windows runtime's renderer does
 // when a page hangs it.
 void onResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
-    if (!webkit_web_view_get_is_web_process_responsive(view))
-        answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessUnresponsive);
+    auto& host = *static_cast<gtkWebHost*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(view) || host.unresponsiveTimer) return;
+    if (!answerRendererFailure(host, renderProcessUnresponsive))
+        host.unresponsiveTimer = g_timeout_add_seconds(unresponsiveAskSeconds, askAgainWhileUnresponsive, &host);
 }
 
 // The sites' data (cookies in an SQLite file among it) in the data folder,

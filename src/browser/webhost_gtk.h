@@ -28,6 +28,8 @@ struct gtkWebHost {
     loadFinishedCallback onNavigationCompleted = nullptr;
     loadStartingCallback onNavigationStarting = nullptr;
     rendererFailures pageFailures;
+    // Asks the shared decision again while the web process does not answer; 0 when not running.
+    guint unresponsiveTimer = 0;
     // The next load was asked for by the program, not by the page.
     bool programLoad = false;
     // The last navigation the engine asked about since the last load started,

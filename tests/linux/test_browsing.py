@@ -442,11 +442,15 @@ class Failures(BrowsingTest):
 
         # The engine notices a hung page when it next waits for it: on the user's next input.
         def noticed():
-            if "page not responding: reloading the page" in self.q.log()[before:]:
+            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
                 return True
             self.rig.click(x + 600, y + 400)
             return False
         wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        # A page that may be only busy is given time to answer before it is loaded again.
+        reloading = re.compile(r"page not responding for (?:(\d+)m)?(\d+)(?:\.\d+)?s: reloading the page")
+        found = reloading.fullmatch(self.q.wait_log(reloading, before, 90))
+        self.assertGreaterEqual(int(found.group(1) or 0) * 60 + int(found.group(2)), 25, found.group(0))
         self.q.wait_log(re.compile(r"page info: Hang on www\.google\.com \| .*"), before, 30)
         self.assertLess(self.q.answer_time(), 2.0)
 
