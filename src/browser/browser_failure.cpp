@@ -17,16 +17,11 @@ std::string creationFailedMessage(creationStep step, uint32_t code) {
 }
 
 bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
-    const int64_t windowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(window).count();
-    size_t kept = 0;
-    for (size_t i = 0; i < count_; ++i) {
-        if (nowNs - recent_[i] < windowNs) recent_[kept++] = recent_[i];
-    }
-    count_ = kept;
-    recent_[count_++] = nowNs;
-    if (count_ < limit) return true;
+    recent_.keepWithin(nowNs, window);
+    recent_.add(nowNs);
+    if (recent_.size() < limit) return true;
     // Given up on: the next failure after the window starts counting afresh.
-    count_ = 0;
+    recent_.clear();
     return false;
 }
 
@@ -89,18 +84,12 @@ failureResponse respondToProcessFailure(int kind, int64_t nowNs, rendererFailure
 }
 
 std::optional<std::chrono::milliseconds> browserRestarts::delayAfterExitAt(int64_t nowNs) {
-    const int64_t windowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(restartWindow).count();
-    size_t kept = 0;
-    for (size_t i = 0; i < count_; ++i) {
-        if (nowNs - recent_[i] < windowNs) recent_[kept++] = recent_[i];
-    }
-    count_ = kept;
-    if (count_ == restartLimit) {
+    if (recent_.keepWithin(nowNs, restartWindow) == restartLimit) {
         logf("browser process exited: restarted %d times within %v, not starting it again",
              static_cast<int>(restartLimit), std::chrono::nanoseconds(restartWindow));
         return std::nullopt;
     }
-    recent_[count_++] = nowNs;
+    recent_.add(nowNs);
     attempt_ = 0;
     onRequest_ = false;
     return attemptDelays[0];

@@ -48,6 +48,30 @@ enum class failureResponse {
 // again, and a reload would lose what the user typed into it, so the page is
 // reloaded only after `patience`, at most once per episode, and after that
 // left as it is.
+// The times (monotonic nanoseconds) of the last few events of one kind,
+// oldest first: what a limit of so many events within a window counts.
+template <size_t N>
+class recentEvents {
+public:
+    // Forgets the events `window` or more before `nowNs`; gives how many remain.
+    size_t keepWithin(int64_t nowNs, std::chrono::nanoseconds window) {
+        size_t kept = 0;
+        for (size_t i = 0; i < count_; ++i) {
+            if (nowNs - times_[i] < window.count()) times_[kept++] = times_[i];
+        }
+        count_ = kept;
+        return count_;
+    }
+    // Records one more; there must be fewer than N.
+    void add(int64_t nowNs) { times_[count_++] = nowNs; }
+    size_t size() const { return count_; }
+    void clear() { count_ = 0; }
+
+private:
+    std::array<int64_t, N> times_{};
+    size_t count_ = 0;
+};
+
 class rendererFailures {
 public:
     // Failures within `window` of each other at which reloading stops.
@@ -73,10 +97,9 @@ public:
     void navigationCompleted();
 
 private:
-    // The failures within the window, oldest first: fewer than `limit` between
-    // calls, since reaching it starts the count afresh.
-    std::array<int64_t, limit> recent_{};
-    size_t count_ = 0;
+    // The failures within the window: fewer than `limit` between calls, since
+    // reaching it starts the count afresh.
+    recentEvents<limit> recent_;
 
     enum class episode { none, waiting, reloaded, left };
     episode episode_ = episode::none;
@@ -115,8 +138,7 @@ public:
     void succeeded();
 
 private:
-    std::array<int64_t, restartLimit> recent_{};  // the restarts within the window, oldest first
-    size_t count_ = 0;
+    recentEvents<restartLimit> recent_;  // the restarts within the window
     size_t attempt_ = 0;      // of the present restart, from 1
     bool onRequest_ = false;  // the present restart is the program's request, tried once
 };
