@@ -84,11 +84,10 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         host.onErrorPage = host.errorPageDue;
         host.errorPageDue = false;
     }
+    // Every load that ends, failed ones with their error page too.
+    if (event == WEBKIT_LOAD_FINISHED) host.pageFailures.navigationCompleted();
     if (host.onErrorPage) {
-        if (event == WEBKIT_LOAD_FINISHED) {
-            host.onErrorPage = false;
-            host.pageFailures.navigationCompleted();
-        }
+        if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
         if (event == WEBKIT_LOAD_COMMITTED) host.documentURI = uri;
         return;
     }
@@ -111,7 +110,6 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     case WEBKIT_LOAD_REDIRECTED: host.onNavigationStarting(units.c_str(), false, true, navigationKind::unknown); break;
     case WEBKIT_LOAD_COMMITTED: host.documentURI = uri; break;
     case WEBKIT_LOAD_FINISHED:
-        host.pageFailures.navigationCompleted();
         reportChangedAddress(host, view);
         host.onNavigationCompleted();
         break;
@@ -132,11 +130,16 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gp
     return FALSE;
 }
 
+// The address a navigation asks for, or null when it has none.
+const char* requestedURI(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    return request ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
 // A window the page opens is shown in the page area, by the same rule as on
 // Windows; the page never gets a second view.
 void openInPageArea(gtkWebHost& host, WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* uri = requestedURI(action);
     const std::u16string units = utf8ToUtf16(uri ? uri : "");
     if (uri && opensInPageArea(units.c_str())) host.navigate(uri);
 }
@@ -171,8 +174,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     // The engine's error page is not asked about: a navigation that is comes
     // in its place.
     host.errorPageDue = false;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* uri = requestedURI(action);
     host.decidedURI = uri ? uri : "";
     host.decidedByGesture = webkit_navigation_action_is_user_gesture(action);
     host.decidedKind = kindOf(action);
@@ -184,8 +186,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     const bool posted = std::exchange(host.postToNewWindow, false);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* uri = requestedURI(action);
     const std::u16string units = utf8ToUtf16(uri ? uri : "");
     // An empty address is a window the page writes itself (about:blank).
     if (uri && *uri && !opensInPageArea(units.c_str()) && std::string_view(uri) != "about:blank") return nullptr;
