@@ -2,6 +2,7 @@
 // program's portable decisions (browser/web_message, browser/browser_failure).
 #include "browser/webhost_gtk.h"
 
+#include <optional>
 #include <utility>
 
 #include "browser/permissions_gtk.h"
@@ -77,10 +78,13 @@ void onURIChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     const std::string uri = viewURI(view);
-    // A load that starts is the error page only while one is due: any other
-    // ends the error page's bookkeeping, also when the error page never
-    // finished (its web process ended, a new load cancelled it).
+    // A load that starts takes what the engine asked since the last one. It
+    // is the error page only while one is due: any other ends the error
+    // page's bookkeeping, also when the error page never finished (its web
+    // process ended, a new load cancelled it).
+    std::optional<navigationDecision> asked;
     if (event == WEBKIT_LOAD_STARTED) {
+        asked = host.decisions.started();
         host.onErrorPage = host.errorPageDue;
         host.errorPageDue = false;
     }
@@ -96,13 +100,10 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     case WEBKIT_LOAD_STARTED: {
         // The view still has the old address when the page itself starts a
         // load; the engine has just asked about the new one.
-        const bool user = host.programLoad || host.decidedByGesture;
-        const std::u16string target = host.programLoad || host.decidedURI.empty() ? units : utf8ToUtf16(host.decidedURI);
-        const navigationKind kind = host.decidedKind;
-        host.programLoad = false;
-        host.decidedURI.clear();
-        host.decidedByGesture = false;
-        host.decidedKind = navigationKind::unknown;
+        const bool program = std::exchange(host.programLoad, false);
+        const bool user = program || (asked && asked->byGesture);
+        const std::u16string target = program || !asked || asked->uri.empty() ? units : utf8ToUtf16(asked->uri);
+        const navigationKind kind = asked ? asked->kind : navigationKind::unknown;
         host.documentURI.clear();
         host.onNavigationStarting(target.c_str(), user, false, kind);
         break;
@@ -175,9 +176,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     // in its place.
     host.errorPageDue = false;
     const char* uri = requestedURI(action);
-    host.decidedURI = uri ? uri : "";
-    host.decidedByGesture = webkit_navigation_action_is_user_gesture(action);
-    host.decidedKind = kindOf(action);
+    host.decisions.decided({uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != FALSE, kindOf(action)});
     return FALSE;
 }
 

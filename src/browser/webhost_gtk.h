@@ -14,6 +14,7 @@
 #include <string>
 
 #include "browser/browser_failure.h"
+#include "browser/navigation_decisions.h"
 #include "browser/web_message.h"
 
 // The same callbacks as the Windows host's (browser/webhost.h): NUL-terminated
@@ -32,12 +33,9 @@ struct gtkWebHost {
     guint unresponsiveTimer = 0;
     // The next load was asked for by the program, not by the page.
     bool programLoad = false;
-    // The last navigation the engine asked about since the last load started,
-    // and whether a user's gesture (a click, a key) started it.
-    std::string decidedURI;
-    bool decidedByGesture = false;
-    // How that navigation came about: a reload, a step through history.
-    navigationKind decidedKind = navigationKind::unknown;
+    // The navigations the engine asked about, for any frame, since the last
+    // top-level load started (browser/navigation_decisions.h).
+    pendingNavigations decisions;
     // A load failed: the engine's error page that follows is part of that
     // failure, as on Windows, and is neither a navigation nor a completion.
     bool errorPageDue = false;

@@ -186,21 +186,26 @@ class Remembering(ProgramTest):
 
     def test_clicks_on_the_engines_site_and_then_off_it_keep_the_page_clicked_to(self):
         # Both clicks are the user's: the second is not the first page going
-        # on by itself, so the page the first led to stays the tab's.
-        self.q.search_and_load("clicked twice")
-        country = "https://www.google.de/search?q=clicked+twice&page=2"
-        before = len(self.q.log())
-        self.q.click_row("country")
-        self.q.wait_log(page_url_line(0, country), before)
-        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
-        before = len(self.q.log())
-        self.q.click_row("other")
-        self.q.wait_log(ARTICLE_INFO, before)
-        self.assertFalse(self.q.log_matches(re.compile(r"page url \(.*\) not kept: .*"), before))
+        # on by itself, so the page the first led to stays the tab's. Also
+        # when a frame of the page keeps loading itself, and so asks the
+        # engine about its own loads between a click and the click's load.
+        for query in ("clicked twice", "busy frame"):
+            with self.subTest(query=query):
+                query_url = query.replace(" ", "+")
+                self.q.search_and_load(query)
+                country = "https://www.google.de/search?q=%s&page=2" % query_url
+                before = len(self.q.log())
+                self.q.click_row("country")
+                self.q.wait_log(page_url_line(0, country), before)
+                self.q.wait_log(results_info(query, "www.google.de"), before)
+                before = len(self.q.log())
+                self.q.click_row("other")
+                self.q.wait_log(ARTICLE_INFO, before)
+                self.assertFalse(self.q.log_matches(re.compile(r"page url \(.*\) not kept: .*"), before))
 
-        before = self.switch_away_and_back(0, "clicked+twice")
-        self.q.wait_log(show_tab_line(0, country), before)
-        self.q.wait_log(results_info("clicked twice", "www.google.de"), before)
+                before = self.switch_away_and_back(0, query_url)
+                self.q.wait_log(show_tab_line(0, country), before)
+                self.q.wait_log(results_info(query, "www.google.de"), before)
 
     def test_look_alike_hosts_are_not_remembered(self):
         cases = [

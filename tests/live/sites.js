@@ -8,7 +8,7 @@
 // were asked for, so a test can tell which site the browser reached:
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
-//   /article.html, /frame.html, /flood.html, /reload.html, /framelink.html, /framelast.html, /leave.html,
+//   /article.html, /frame.html, /busyframe.html, /flood.html, /reload.html, /framelink.html, /framelast.html, /leave.html,
 //                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html   as in sites/
 //   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
@@ -156,6 +156,9 @@ function pageFor(host, url, options) {
     // How long the self-reloading page linked from the results goes on.
     reloadQuery: options.reloadSeconds ? `?seconds=${options.reloadSeconds}` : '',
     beacon: options.beacon && beaconPages[name] ? beaconScript(beaconPages[name]) : '',
+    // The results' frame: another site's, or for a search for "busy frame" one
+    // of the page's own site that keeps loading itself.
+    frame: query === 'busy frame' ? '/busyframe.html' : 'https://frames.example/frame.html',
   };
   return fs.readFileSync(file, 'utf8').replace(/\{\{(\w+)\}\}/g, (_, k) => values[k] ?? '');
 }
