@@ -193,8 +193,11 @@ async function startSites(folder, refused = [], options = {}) {
     const address = new URL(req.url, `https://${host || 'localhost'}`);
     if (address.pathname === '/loaded') {
       options.onLoaded?.(host, address.searchParams.get('page') ?? '', Number(address.searchParams.get('t')));
-      res.writeHead(204, { 'Cache-Control': 'no-store' });
-      res.end();
+      // An answer with a body: after an empty 204 the engine of the Linux
+      // program closes the connection, so the next page would pay for a new
+      // one, and the report would slow down what it measures.
+      res.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Length': '2', 'Cache-Control': 'no-store' });
+      res.end('ok');
       return;
     }
     if (address.pathname === '/posted') {
