@@ -31,6 +31,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 include(cmake/msi.cmake)
 
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# The framework's one use of std::mutex, which the win32 threads flavour lacks,
+# is replaced on a Win32 event (see the header).
+foreach(gtestTarget gtest gtest_main gmock gmock_main)
+  if(TARGET ${gtestTarget})
+    target_compile_options(${gtestTarget} PUBLIC
+      "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/gtest_win32_notification.h")
+  endif()
+endforeach()
 foreach(dir tests/standin tests/e2e tests/live tests/msi bench)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ python3 python3-pefile
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   googletest unicode-data publicsuffix
   pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev xdotool
   clang-14 libclang-rt-14-dev
