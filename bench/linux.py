@@ -25,6 +25,13 @@ Targets: search at most 1.10, start at most 1.00, memory at most 1.05; a
 target is "met" only when the whole interval is under it, "NOT MET" when the
 whole interval is over it, and undecided otherwise.
 
+Each round also says whether the search opened a new connection to the
+results' site ("new connection"), counted from the proxy's log, for both
+programs: such a search pays for a TLS handshake, and the two programs keep
+their connections for reasons other than the search (MiniBrowser asks for the
+site's icon after each page, which opens one when the last was closed), so a
+difference there is told apart from a difference in the search itself.
+
 For the program, the search is also cut into steps by its own log: from the
 Enter key to the search's log line (the key's way through the toolkit and
 the entry's handler), from there to the load's end as the engine reports it
@@ -72,6 +79,14 @@ def loaded(rig, mark, page, since, timeout=60):
     def reported():
         return next((t for host, name, t in rig.loads_since(mark) if host == "www.google.com" and name == page), None)
     return wait_for(reported, timeout, POLL, what="the %s page's load event" % page) - since
+
+
+def opened_connection(rig, mark):
+    """Whether the proxy opened a tunnel to the results' site after the sites' log `mark`."""
+    with open(os.path.join(rig.folder, "rig.log"), "rb") as f:
+        f.seek(mark)
+        text = f.read().decode("utf-8", errors="replace")
+    return any(line == "proxy: tunnel www.google.com:443" for line in text.splitlines())
 
 
 def window_named(rig, pid, predicate):
@@ -135,11 +150,12 @@ def run_program(rig, round_number):
         enter = time.time()
         rig.key("Return")
         searched = loaded(rig, mark, "results", enter)
+        connected = opened_connection(rig, mark)
         shows(rig, process.pid, BASE_TITLE + "  |  " + query)
         memory = rigmod.pss_kib(process.pid)
         log_path = os.path.join(process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
         steps = search_steps(log_path, enter, query, searched)
-        return started, searched, memory, steps
+        return started, searched, memory, connected, steps
     finally:
         process.kill()
         process.wait(10)
@@ -162,9 +178,10 @@ def run_minibrowser(rig, round_number):
         enter = time.time()
         rig.key("Return")
         searched = loaded(rig, mark, "results", enter)
+        connected = opened_connection(rig, mark)
         shows(rig, process.pid, results_title(query))
         memory = rigmod.pss_kib(process.pid)
-        return started, searched, memory, None
+        return started, searched, memory, connected, None
     finally:
         process.kill()
         process.wait(10)
@@ -182,12 +199,13 @@ def main():
     try:
         for n in range(rounds):
             for name, run in runs if n % 2 == 0 else runs[::-1]:
-                started, searched, memory, steps = run(rig, n)
-                figures[name].append((started, searched, memory, steps))
+                started, searched, memory, connected, steps = run(rig, n)
+                figures[name].append((started, searched, memory, steps, connected))
                 cut = "  (to its search line %.0f, to the load's end %.0f, load event %+.0f ms)" % tuple(
                     x * 1000 for x in steps) if steps else ""
-                print("round %2d %-11s start %6.0f ms  search %6.0f ms  memory %7.1f MiB%s" % (
-                    n + 1, name, started * 1000, searched * 1000, memory / 1024, cut), flush=True)
+                print("round %2d %-11s start %6.0f ms  search %6.0f ms  memory %7.1f MiB%s%s" % (
+                    n + 1, name, started * 1000, searched * 1000, memory / 1024,
+                    "  new connection" if connected else "", cut), flush=True)
     finally:
         rig.stop()
 
@@ -203,6 +221,8 @@ def main():
     cut = tuple(statistics.median(s[i] for s in steps) * 1000 for i in range(3))
     print("quorvan3's search, median steps: Enter to its search line %.0f ms, to the load's end %.0f ms, "
           "the page's load event %+.0f ms from there" % cut)
+    print("searches that opened a new connection to the results' site: " + ", ".join(
+        "%s %d of %d" % (name, sum(1 for f in figures[name] if f[4]), rounds) for name in figures))
     print()
     for i, what in enumerate(("start", "search", "memory")):
         pairs = [(a[i], b[i]) for a, b in zip(figures["quorvan3"], figures["MiniBrowser"])]
