@@ -146,8 +146,11 @@ run_once() {
     i=$((i + 1))
   done < <(messages)
   ((i == ${#expected[@]})) || fail "only $i start-up lines"
-  # Every line ends in CR LF, as on Windows.
-  [[ $(grep -c $'\r$' "$log") == $(wc -l <"$log") ]] || fail "a line does not end in CR LF"
+  # Every line ends in CR LF, as on Windows: counted in one copy of the log,
+  # since the program goes on writing (the page's summary follows its load),
+  # and a line added between two reads of the log would look like a fault.
+  cp -- "$log" "$work/log-now"
+  [[ $(grep -c $'\r$' "$work/log-now") == $(wc -l <"$work/log-now") ]] || fail "a line does not end in CR LF"
 
   [[ -n ${QUORVAN_RUN_AS:-} ]] && check_ordinary_user
   ((crash)) && crash_web_process

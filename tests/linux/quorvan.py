@@ -65,6 +65,8 @@ class Quorvan:
         self.process = self.rig.launch([EXE], home=home, stderr=self.stderr, trust_test_sites=trust_test_sites)
         self.log_path = os.path.join(self.process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
         self.window = wait_for(self._main_window, 30, what="the main window")
+        if self.rig.user:
+            self.check_ordinary_user()
         self.app = wait_for(lambda: rigmod.application_of(self.process.pid), 30,
                             what="the program on the accessibility bus")
         self.frame = wait_for(lambda: rigmod.find(self.app, lambda a: rigmod.role(a) == pyatspi.ROLE_FRAME), 10,
@@ -77,6 +79,41 @@ class Quorvan:
         self.tablist = wait_for(lambda: rigmod.find(self.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_PAGE_TAB_LIST),
                                 10, what="the tab strip")
         return self
+
+    def check_ordinary_user(self):
+        """The program and every process it started run as the suite's ordinary
+        user alone, the program without capabilities in the suite's own user
+        namespace, its web process sandboxed in a user namespace of its own;
+        its log is the user's."""
+        user = self.rig.user
+        pid = self.process.pid
+
+        def check_ids(p):
+            status = rigmod.process_status(p)
+            if status is None:
+                return None  # ended meanwhile
+            ids = (status["Uid"].split(), status["Gid"].split())
+            if ids != ([str(user.uid)] * 4, [str(user.gid)] * 4):
+                raise AssertionError("%s (%d) runs as uid %s, gid %s, not as %s" % (
+                    status["Name"], p, *ids, user.name))
+            return status
+        capabilities = check_ids(pid)["CapEff"]
+        if int(capabilities, 16) != 0:
+            raise AssertionError("the program has capabilities: " + capabilities)
+        namespace = os.readlink("/proc/%d/ns/user" % pid)
+        if namespace != os.readlink("/proc/self/ns/user"):
+            raise AssertionError("the program runs in a user namespace of its own: " + namespace)
+        wait_for(lambda: os.path.exists(self.log_path), 10, what="the log")
+        if os.stat(self.log_path).st_uid != user.uid:
+            raise AssertionError("the log is not %s's" % user.name)
+        web = wait_for(lambda: [p for p in rigmod.children_of(pid)
+                                if (rigmod.process_name(p) or "").startswith("WebKitWebProces")], 30,
+                       what="the program's web process")
+        for p in rigmod.children_of(pid):
+            check_ids(p)
+        for p in web:
+            if os.readlink("/proc/%d/ns/user" % p) == namespace:
+                raise AssertionError("the web process %d shares the program's user namespace" % p)
 
     def _main_window(self):
         if self.process.poll() is not None:

@@ -10,11 +10,19 @@ https_proxy / http_proxy pointing at the rig's proxy, which reaches nothing but
 the test sites. The suite must run as root (unshare --mount) and inside a D-Bus
 session (dbus-run-session), whose accessibility bus the programs join.
 
+With QUORVAN_E2E_USER=NAME (run.sh) the suite runs as that ordinary user
+instead, and so does every program it starts, as real users run it: run.sh has
+put the suite in a mount namespace where the system bundle is a copy that user
+may write, and the rig adds its test authority to it, so every program of the
+suite trusts the test sites.
+
 Waits are conditions with a deadline (wait_for); nothing sleeps for a fixed time.
 """
 
+import collections
 import json
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -110,6 +118,37 @@ def private_kib(pid, tree=True):
     return _smaps_kib(pid, tree, ("Private_Clean:", "Private_Dirty:"))
 
 
+def process_status(pid):
+    """The fields of /proc/PID/status by name ("Uid": "0\t0\t0\t0"), or None
+    when the process has ended."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            return {name: value.strip() for name, _, value in (line.partition(":") for line in f)}
+    except OSError:
+        return None
+
+
+def process_name(pid):
+    """The command name of PID (cut to 15 characters), or None when it has ended."""
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().rstrip("\n")
+    except OSError:
+        return None
+
+
+OrdinaryUser = collections.namedtuple("OrdinaryUser", "name uid gid")
+
+
+def ordinary_user():
+    """The ordinary user the suite runs as (QUORVAN_E2E_USER), or None: root."""
+    name = os.environ.get("QUORVAN_E2E_USER")
+    if not name:
+        return None
+    entry = pwd.getpwnam(name)
+    return OrdinaryUser(name, entry.pw_uid, entry.pw_gid)
+
+
 # ---- the display and the network --------------------------------------------------------------------
 
 class Rig:
@@ -126,9 +165,17 @@ class Rig:
         self.xvfb = None
         self.info = None
         self.homes = 0
+        self.user = ordinary_user()
 
     def start(self):
-        if os.geteuid() != 0:
+        if self.user:
+            if (os.getuid(), os.geteuid()) != (self.user.uid, self.user.uid):
+                raise RuntimeError("the suite runs as uid %d, not as %s: run it with tests/linux/run.sh"
+                                   % (os.geteuid(), self.user.name))
+            if not os.access(SYSTEM_BUNDLE, os.W_OK):
+                raise RuntimeError("%s cannot take the test authority: run the suite with tests/linux/run.sh"
+                                   % SYSTEM_BUNDLE)
+        elif os.geteuid() != 0:
             raise RuntimeError("the rig needs root: the programs run in a mount namespace of their own")
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             raise RuntimeError("the rig needs a D-Bus session: run it under dbus-run-session")
@@ -175,6 +222,9 @@ class Rig:
             raise RuntimeError("rig.js ended: " + open(os.path.join(self.folder, "rig.log")).read())
         with open(info_path) as f:
             self.info = json.load(f)
+        if self.user:
+            # The suite's bundle, which the rig's holds with what it held before.
+            shutil.copyfile(self.info["bundle"], SYSTEM_BUNDLE)
 
     def _start_display(self):
         read_end, write_end = os.pipe()
@@ -257,11 +307,14 @@ class Rig:
     def launch(self, argv, home=None, trust_test_sites=True, **popen):
         """Starts `argv` on the rig's display with its own home. With
         `trust_test_sites`, in a mount namespace of its own where the system
-        bundle is the one with the test authority. The process's id is the
-        program's own (unshare and sh exec it)."""
+        bundle is the one with the test authority (as an ordinary user, every
+        program of the suite trusts it). The process's id is the program's own
+        (unshare and sh exec it)."""
         home = home or self.new_home()
         command = list(argv)
-        if trust_test_sites:
+        if self.user and not trust_test_sites:
+            raise RuntimeError("as an ordinary user every program of the suite trusts the test sites")
+        if trust_test_sites and not self.user:
             command = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
                        'mount --bind "$0" "$1" && shift && exec "$@"',
                        self.info["bundle"], SYSTEM_BUNDLE] + command
