@@ -99,6 +99,11 @@ def content_of(process):
     return None
 
 
+def xdotool(display, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], env=dict(os.environ, DISPLAY=display),
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
+
+
 def extents_in(accessible, coords):
     try:
         box = accessible.queryComponent().getExtents(coords)
@@ -124,6 +129,12 @@ def wait_observed(process, observe, what, check_display=lambda: None):
         return wait_for(condition, START_WAIT, 0.2, what=what)
     except Timeout as e:
         raise Timeout("%s; last seen: %s" % (e, last[0]))
+
+
+def stop_xvfb(xvfb):
+    if xvfb.poll() is None:
+        xvfb.terminate()
+        xvfb.wait(10)
 
 
 class ScreenTest(unittest.TestCase):
@@ -161,22 +172,24 @@ class ScreenTest(unittest.TestCase):
 
 # The compositor's protocol record, one request or event a line:
 #   [2026-12-17 23:39:27.662][proto] client 0x5652f8df2b40 rq xdg_surface@13.get_toplevel(new id xdg_toplevel@14)
-PROTO = re.compile(r"\]\[proto\] client (\S+) rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
+PROTO = re.compile(r"\]\[proto\] client (\S+) (rq|ev) (\w+)@(\d+)\.(\w+)\((.*)\)$")
 
 
 class Weston:
-    """A headless weston with the arguments `args`, its socket in the run's
-    runtime folder, recording every client's requests in its log."""
+    """A weston with the arguments `args` (its backend and monitors first), on
+    the X display `display` for its X11 backend, its socket in the run's
+    runtime folder, recording every client's requests and events in its log."""
 
-    def __init__(self, folder, name, args):
+    def __init__(self, folder, name, args, display=None):
         self.log_path = os.path.join(folder, "weston.log")
         self.socket = name
         runtime = os.environ["XDG_RUNTIME_DIR"]
+        env = dict(os.environ, DISPLAY=display) if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         with open(os.path.join(folder, "weston.stderr"), "w") as stderr:
             self.process = subprocess.Popen(
-                ["weston", "--backend=headless-backend.so", "--no-config", "--idle-time=0", "--socket=" + name,
-                 "--logger-scopes=log,proto", "--log=" + self.log_path] + list(args),
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+                ["weston"] + list(args) + ["--idle-time=0", "--socket=" + name,
+                                           "--logger-scopes=log,proto", "--log=" + self.log_path],
+                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
         try:
             wait_for(lambda: self.process.poll() is not None or os.path.exists(os.path.join(runtime, name)), 60,
                      what="weston's socket")
@@ -193,39 +206,54 @@ class Weston:
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
-    def window_geometry(self, title_prefix):
-        """The window geometry (x, y, width, height, in the surface's
-        coordinates) last committed by the toplevel whose title starts with
-        `title_prefix`, or None: the size the compositor takes the window to
-        have, without its shadows."""
+    def window(self, title_prefix):
+        """The toplevel whose title starts with `title_prefix`, as the
+        compositor has it: the window geometry (x, y, width, height, in the
+        surface's coordinates, without its shadows) it last committed, the
+        modes (width, height) of the monitors it is on, and the geometry it
+        was first shown with; None while there is no such window or it has
+        committed no geometry."""
         surface_of = {}     # (client, xdg_surface) -> wl_surface
         xdg_of = {}         # (client, xdg_toplevel) -> xdg_surface
         titles = {}         # (client, xdg_toplevel) -> title
         pending = {}        # (client, xdg_surface) -> geometry set since its last commit
         committed = {}      # (client, wl_surface) -> geometry
+        first = {}          # (client, wl_surface) -> the first geometry committed
+        modes = {}          # (client, wl_output) -> its current mode
+        entered = {}        # (client, wl_surface) -> the wl_outputs it is on
         for line in self.log().splitlines():
             m = PROTO.search(line)
             if not m:
                 continue
-            client, interface, number, request, args = m.groups()
-            if interface == "xdg_wm_base" and request == "get_xdg_surface":
-                ids = re.findall(r"@(\d+)", args)
+            client, kind, interface, number, message, args = m.groups()
+            ids = re.findall(r"@(\d+)", args)
+            if kind == "ev":
+                if interface == "wl_output" and message == "mode" and int(args.split(",")[0]) & 1:
+                    modes[(client, number)] = tuple(int(v) for v in args.split(",")[1:3])
+                elif interface == "wl_surface" and message == "enter":
+                    entered.setdefault((client, number), set()).add(ids[0])
+                elif interface == "wl_surface" and message == "leave":
+                    entered.get((client, number), set()).discard(ids[0])
+            elif interface == "xdg_wm_base" and message == "get_xdg_surface":
                 surface_of[(client, ids[0])] = ids[1]
-            elif interface == "xdg_surface" and request == "get_toplevel":
-                xdg_of[(client, re.findall(r"@(\d+)", args)[0])] = number
-            elif interface == "xdg_toplevel" and request == "set_title":
+            elif interface == "xdg_surface" and message == "get_toplevel":
+                xdg_of[(client, ids[0])] = number
+            elif interface == "xdg_toplevel" and message == "set_title":
                 titles[(client, number)] = args
-            elif interface == "xdg_surface" and request == "set_window_geometry":
+            elif interface == "xdg_surface" and message == "set_window_geometry":
                 pending[(client, number)] = tuple(int(v) for v in args.split(","))
-            elif interface == "wl_surface" and request == "commit":
+            elif interface == "wl_surface" and message == "commit":
                 for (c, xdg), geometry in list(pending.items()):
                     if c == client and surface_of.get((c, xdg)) == number:
                         committed[(c, number)] = geometry
+                        first.setdefault((c, number), geometry)
                         del pending[(c, xdg)]
         for (client, toplevel), title in titles.items():
             if title.startswith('"' + title_prefix):
-                xdg = xdg_of.get((client, toplevel))
-                return committed.get((client, surface_of.get((client, xdg))))
+                surface = surface_of.get((client, xdg_of.get((client, toplevel))))
+                geometry = committed.get((client, surface))
+                on = sorted(modes.get((client, o), (0, 0)) for o in entered.get((client, surface), ()))
+                return (geometry, on, first.get((client, surface))) if geometry else None
         return None
 
     def stop(self):
@@ -238,17 +266,43 @@ class Weston:
                 self.process.wait(10)
 
 
+HEADLESS = ["--backend=headless-backend.so", "--no-config"]
+
+
+def put_pointer_on_second_monitor(display, weston):
+    """Moves the second monitor's X window (weston's X11 backend) clear of the
+    first and the X pointer into it, and waits until weston has given the
+    pointer there: weston puts a new window on the monitor under
+    the pointer, and the first monitor's size must not do for it."""
+    def windows():
+        # "x11 output 1600x1000, window id 2097160", a line for each monitor in turn.
+        found = re.findall(r"x11 output \d+x\d+, window id (\d+)", weston.log())
+        return found if len(found) == 2 else None
+    xdotool(display, "windowmove", wait_for(windows, 30, what="weston's two monitors")[1], 1700, 0)
+    xdotool(display, "mousemove", 1700 + 123, 45)
+    # The surface under it (the shell's background of that monitor) is told where the pointer is.
+    there = re.compile(r" ev wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, )123\.0+, 45\.0+\)")
+    wait_for(lambda: weston.check_alive() or there.search(weston.log()), 30,
+             what="weston to have the pointer on the second monitor")
+
+
 # What the compositor reports, and the window's content size that follows: the
 # window is 40 pixels narrower and 80 lower than the monitor, at most 1200 by
 # 800; with no monitor at all, as on a 1024 by 768 one.
 WAYLAND_CASES = [
-    ("a small monitor", ["--width=800", "--height=600"], (760, 520)),
-    ("a large monitor, the window at its largest", ["--width=1920", "--height=1080"], (1200, 800)),
-    ("a portrait monitor (turned)", ["--width=800", "--height=600", "--transform=rotate-90"], (560, 720)),
+    ("a small monitor", HEADLESS + ["--width=800", "--height=600"], (760, 520)),
+    ("a large monitor, the window at its largest", HEADLESS + ["--width=1920", "--height=1080"], (1200, 800)),
+    ("a portrait monitor (turned)", HEADLESS + ["--width=800", "--height=600", "--transform=rotate-90"], (560, 720)),
     # 1600 by 1200 device pixels: the window is sized in the monitor's own (logical) pixels.
-    ("a monitor at scale 2", ["--width=800", "--height=600", "--scale=2"], (760, 520)),
-    ("no monitor", ["--no-outputs"], (984, 688)),
+    ("a monitor at scale 2", HEADLESS + ["--width=800", "--height=600", "--scale=2"], (760, 520)),
+    ("no monitor", HEADLESS + ["--no-outputs"], (984, 688)),
 ]
+
+# Two monitors side by side (weston's X11 backend, one X window each, on a
+# virtual X display), in both orders: the window is sized for the one the
+# compositor puts it on, which the program learns only once it is shown.
+TWO_MONITORS = [("800x600", "1600x1000"), ("1600x1000", "800x600")]
+SIZE_ON = {(800, 600): (760, 520), (1600, 1000): (1200, 800)}
 
 
 @unittest.skipUnless(shutil.which("weston"), "weston is missing (tools/install-deps.sh installs it)")
@@ -256,36 +310,67 @@ class WaylandWindowSize(ScreenTest):
     def test_the_window_is_sized_on_the_monitor_the_compositor_gives(self):
         for number, (name, args, size) in enumerate(WAYLAND_CASES):
             with self.subTest(name):
-                geometry, content = self.check_size(number, args, size)
+                folder = self.new_folder()
+                weston = Weston(folder, "quorvan-wayland-%d" % number, args)
+                (geometry, content, on, shown), process = self.run_on(folder, weston, lambda on, content: True)
+                self.check_content(geometry, content, size, process)
+                # With one monitor or none, the window is shown at its size at once.
+                self.assertEqual(shown, geometry, "the window's geometry when first shown")
                 print("\n%s: the compositor has the window at %s, the content at %s" % (name, geometry, content),
                       file=sys.stderr)
 
-    def check_size(self, number, args, size):
-        folder = self.new_folder()
-        weston = Weston(folder, "quorvan-wayland-%d" % number, args)
-        (geometry, content), process = self.measure_program(
-            folder, {"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": weston.socket},
-            lambda process: self.measure(weston, process), weston.stop)
+    def test_the_window_is_sized_for_the_monitor_it_is_put_on_of_two(self):
+        for first, second in TWO_MONITORS:
+            with self.subTest("%s, then %s" % (first, second)):
+                folder = self.new_folder()
+                config = os.path.join(folder, "weston.ini")
+                with open(config, "w") as f:
+                    f.write("[output]\nname=X1\nmode=%s\n[output]\nname=X2\nmode=%s\n" % (first, second))
+                xvfb, display = rigmod.start_xvfb("3000x1500")
+                self.addCleanup(stop_xvfb, xvfb)
+                weston = Weston(folder, "quorvan-wayland-two-%s" % first,
+                                ["--backend=x11-backend.so", "--use-pixman", "--output-count=2", "--config=" + config],
+                                display)
+                self.addCleanup(weston.stop)
+                put_pointer_on_second_monitor(display, weston)
+                # Once on a monitor, the window takes its size (or fails the wait with what it has).
+                (geometry, content, on, shown), process = self.run_on(
+                    folder, weston, lambda on, content: len(on) == 1 and SIZE_ON.get(on[0]) == content[2:])
+                # Not the first: its size would have done.
+                self.assertEqual(on, [tuple(int(v) for v in second.split("x"))], "the monitors the window is on")
+                self.check_content(geometry, content, SIZE_ON[on[0]], process)
+                print("\n%s, then %s: the window is on the second, at %s, the content at %s" % (
+                    first, second, geometry, content), file=sys.stderr)
+
+    def run_on(self, folder, weston, settled):
+        return self.measure_program(folder, {"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": weston.socket},
+                                    lambda process: self.measure(weston, process, settled), weston.stop)
+
+    def check_content(self, geometry, content, size, process):
         # The content fills the window below the title bar the program draws itself.
         self.assertEqual(content[2:], size, "the window's content" + program_report(process))
         self.assertEqual(geometry[2], size[0], "the window's width the compositor has")
         self.assertGreater(content[1], geometry[1], "no title bar above the content")
-        return geometry, content
 
-    def measure(self, weston, process):
-        """The window geometry the compositor has and the content's box (x, y,
-        width, height), both in the window surface's coordinates, once they
-        agree: the content's left, right and bottom edges are the window's."""
+    def measure(self, weston, process, settled):
+        """The window geometry the compositor has and the content's box (x,
+        y, width, height), both in the window surface's coordinates, the modes
+        of the monitors the window is on and the geometry it was first shown
+        with, once the geometry and the content agree (the content's left,
+        right and bottom edges are the window's) and `settled(monitors,
+        content)` holds."""
         def observe():
-            geometry = weston.window_geometry(BASE_TITLE)
+            window = weston.window(BASE_TITLE)
             content = content_of(process)
             box = content and extents_in(content, pyatspi.WINDOW_COORDS)
-            seen = (geometry, box)
-            if not geometry or not box:
+            seen = (window, box)
+            if not window or not box:
                 return None, seen
-            gx, gy, gw, gh = geometry
+            (gx, gy, gw, gh), on, shown = window
             x, y, w, h = box
-            return (seen if (x, x + w, y + h) == (gx, gx + gw, gy + gh) else None), seen
+            if (x, x + w, y + h) != (gx, gx + gw, gy + gh) or not settled(on, box):
+                return None, seen
+            return (window[0], box, on, shown), seen
         return wait_observed(process, observe, "the window on the compositor and on the accessibility bus",
                              weston.check_alive)
 
@@ -310,13 +395,9 @@ class X11WindowSize(ScreenTest):
 
     def check_box(self, screen, box):
         xvfb, display = rigmod.start_xvfb(screen)
-
-        def stop_xvfb():
-            xvfb.terminate()
-            xvfb.wait(10)
         (window, content), process = self.measure_program(
             self.new_folder(), {"GDK_BACKEND": "x11", "DISPLAY": display},
-            lambda process: self.measure(display, process), stop_xvfb)
+            lambda process: self.measure(display, process), lambda: stop_xvfb(xvfb))
         # No window manager: the X window is the window, with no frame around the content.
         self.assertEqual(window, box, "the window on the X server" + program_report(process))
         self.assertEqual(content, box, "the window's content on the accessibility bus")
@@ -325,15 +406,13 @@ class X11WindowSize(ScreenTest):
     def measure(self, display, process):
         """The main window's box on the X server and its content's on the
         accessibility bus, once the window is shown and both are there."""
-        def xdotool(*args):
-            return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=display),
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
-
         def observe():
-            windows = xdotool("search", "--onlyvisible", "--pid", str(process.pid), "--name", "^" + BASE_TITLE).split()
+            windows = xdotool(display, "search", "--onlyvisible", "--pid", process.pid,
+                              "--name", "^" + BASE_TITLE).split()
             window = None
             if windows:
-                values = dict(v.split("=", 1) for v in xdotool("getwindowgeometry", "--shell", windows[0]).split())
+                geometry = xdotool(display, "getwindowgeometry", "--shell", windows[0])
+                values = dict(v.split("=", 1) for v in geometry.split())
                 window = tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
             content = content_of(process)
             box = content and extents_in(content, pyatspi.DESKTOP_COORDS)
