@@ -16,6 +16,8 @@ packages=(
 # The Linux program's end-to-end suite and benchmark: real input, the
 # accessibility bus, a D-Bus session, and the engine's MiniBrowser.
 packages+=(xdotool python3-pyatspi at-spi2-core dbus-x11 libwebkit2gtk-4.1-0)
+# The window's size on Wayland: a compositor, headless or on a virtual X display.
+packages+=(weston)
 # The installer packages and their tests: the icon drawn into PNG and ICO, the
 # MSI (wixl, msitools), and the .deb made by CPack and checked.
 packages+=(librsvg2-bin icoutils wixl msitools dpkg-dev fakeroot lintian desktop-file-utils man-db)

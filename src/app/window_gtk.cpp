@@ -144,7 +144,8 @@ GtkWidget* buildTabStrip() {
 }
 
 // The monitor the window will be on: the primary one, which X11 knows; on
-// Wayland, where there is none, the one the realized window is on, or the first.
+// Wayland, where there is none, the one GDK puts the realized window on, which
+// is the first until the compositor has shown it (followMonitor goes on from there).
 GdkMonitor* windowMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
@@ -154,16 +155,55 @@ GdkMonitor* windowMonitor() {
     return gdk_display_get_monitor(display, 0);
 }
 
+// The window's first rectangle on `monitor` by the shared rule, in the
+// display's coordinates; with no monitor known, as on a 1024 by 768 screen.
+box windowRectOn(GdkMonitor* monitor) {
+    GdkRectangle screen{0, 0, 1024, 768};
+    if (monitor) gdk_monitor_get_geometry(monitor, &screen);
+    const box r = initialWindowRect(screen.width, screen.height);
+    return {screen.x + r.x, screen.y + r.y, r.width, r.height};
+}
+
+// The monitor the window was sized for, and the size it was given.
+GdkMonitor* sizedFor = nullptr;
+box sizedRect{};
+// The window's frames watched for the monitor it is put on: enough for the
+// compositor to show the window and say where, however slowly they come.
+int monitorWatchFramesLeft = 120;
+
+// On Wayland the compositor places the window and says which monitor it is
+// on only once the window is shown; GDK answers with the first monitor until
+// then. When the monitor turns out to be another one, the window takes the
+// size the rule gives on it, unless it no longer has its first size (the
+// compositor maximised or tiled it, or the user resized it meanwhile).
+gboolean followMonitor(GtkWidget* widget, GdkFrameClock*, gpointer) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_display_get_default(), window) : nullptr;
+    if (!monitor || monitor == sizedFor) return --monitorWatchFramesLeft > 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    gint width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    const GdkWindowState placed = static_cast<GdkWindowState>(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                                              GDK_WINDOW_STATE_TILED);
+    if (width == sizedRect.width && height == sizedRect.height && !(gdk_window_get_state(window) & placed)) {
+        sizedFor = monitor;
+        sizedRect = windowRectOn(monitor);
+        gtk_window_resize(GTK_WINDOW(widget), static_cast<gint>(sizedRect.width), static_cast<gint>(sizedRect.height));
+    }
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void createMainWindow() {
     mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(mainWindow), baseTitle);
-    GdkRectangle screen{0, 0, 1024, 768};
-    if (GdkMonitor* monitor = windowMonitor()) gdk_monitor_get_geometry(monitor, &screen);
-    const box r = initialWindowRect(screen.width, screen.height);
-    gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(r.width), static_cast<gint>(r.height));
-    gtk_window_move(GTK_WINDOW(mainWindow), screen.x + static_cast<gint>(r.x), screen.y + static_cast<gint>(r.y));
+    sizedFor = windowMonitor();
+    sizedRect = windowRectOn(sizedFor);
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow), static_cast<gint>(sizedRect.width),
+                                static_cast<gint>(sizedRect.height));
+    gtk_window_move(GTK_WINDOW(mainWindow), static_cast<gint>(sizedRect.x), static_cast<gint>(sizedRect.y));
+    if (!gdk_display_get_primary_monitor(gdk_display_get_default()))
+        gtk_widget_add_tick_callback(mainWindow, followMonitor, nullptr, nullptr);
     g_signal_connect(mainWindow, "destroy", G_CALLBACK(onDestroy), nullptr);
     g_signal_connect(mainWindow, "delete-event", G_CALLBACK(onDeleteEvent), nullptr);
     g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(onMainWindowKey), nullptr);

@@ -151,6 +151,45 @@ def ordinary_user():
 
 # ---- the display and the network --------------------------------------------------------------------
 
+def start_accessibility():
+    """Starts the session's accessibility bus and its registry before any
+    program does: started on demand by a program's first call, on a busy
+    machine they can take longer than the program waits for them, and the
+    program then stays off the bus for good."""
+    def ready():
+        answer = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--reply-timeout=20000", "--dest=org.a11y.Bus",
+             "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if answer.returncode != 0:
+            return False
+        try:
+            pyatspi.Registry.getDesktop(0).childCount
+        except Exception:
+            return False
+        return True
+    wait_for(ready, 90, 0.5, what="the accessibility bus and its registry")
+
+
+def start_xvfb(size):
+    """A virtual X display with one screen of `size` ("1280x1024"): the
+    server's process and the display's name."""
+    read_end, write_end = os.pipe()
+    # -noreset: by default the server resets when its last client leaves, and
+    # a program starting during the reset cannot open the display.
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as display:
+        number = wait_for_readable_line(display, 30).strip()
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait(10)
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class Rig:
     """One virtual display and one set of test sites, shared by the programs of a run."""
 
@@ -180,29 +219,10 @@ class Rig:
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             raise RuntimeError("the rig needs a D-Bus session: run it under dbus-run-session")
         self.folder = tempfile.mkdtemp(prefix="quorvan-linux-rig.")
-        self._start_accessibility()
+        start_accessibility()
         self._start_sites()
-        self._start_display()
+        self.xvfb, self.display = start_xvfb("1280x1024")
         return self
-
-    def _start_accessibility(self):
-        """Starts the session's accessibility bus and its registry before any
-        program does: started on demand by a program's first call, on a busy
-        machine they can take longer than the program waits for them, and the
-        program then stays off the bus for good."""
-        def ready():
-            answer = subprocess.run(
-                ["dbus-send", "--session", "--print-reply", "--reply-timeout=20000", "--dest=org.a11y.Bus",
-                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            if answer.returncode != 0:
-                return False
-            try:
-                pyatspi.Registry.getDesktop(0).childCount
-            except Exception:
-                return False
-            return True
-        wait_for(ready, 90, 0.5, what="the accessibility bus and its registry")
 
     def _start_sites(self):
         args = ["node", os.path.join(ROOT, "tests", "linux", "rig.js"), self.folder]
@@ -225,20 +245,6 @@ class Rig:
         if self.user:
             # The suite's bundle, which the rig's holds with what it held before.
             shutil.copyfile(self.info["bundle"], SYSTEM_BUNDLE)
-
-    def _start_display(self):
-        read_end, write_end = os.pipe()
-        # -noreset: by default the server resets when its last client leaves, and
-        # a program starting during the reset cannot open the display.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as display:
-            number = wait_for_readable_line(display, 30).strip()
-        if not number.isdigit():
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
 
     def stop(self):
         if self.xvfb:
