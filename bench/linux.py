@@ -39,7 +39,8 @@ the entry's handler), from there to the load's end as the engine reports it
 
 The program's web process always runs in the engine's sandbox (bubblewrap);
 MiniBrowser's does as Debian ships it only with WEBKIT_FORCE_SANDBOX=1 in the
-environment, which this bench passes on to both.
+environment, which bench/linux.sh sets unless told otherwise
+(WEBKIT_FORCE_SANDBOX=0), so the ratios compare the two sandboxed.
 
   bench/linux.py [rounds]   (run as root inside dbus-run-session: bench/linux.sh)
 """

@@ -25,6 +25,9 @@ cmake --build "$build" -j2 --target quorvan3 >/dev/null
 # running beside this one would take it over or remove it).
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/quorvan-bench-runtime.XXXXXX")
 trap 'rm -rf -- "$runtime"' EXIT
+# The targets compare both programs with the engine's sandbox on: the
+# program's web process always runs in it, MiniBrowser's only when asked.
+export WEBKIT_FORCE_SANDBOX=${WEBKIT_FORCE_SANDBOX:-1}
 status=0
 XDG_RUNTIME_DIR=$runtime QUORVAN_LINUX_EXE=$build/quorvan3 dbus-run-session -- env PYTHONUNBUFFERED=1 \
   /usr/bin/python3 "$root/bench/linux.py" "$rounds" 2> >(grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) ||
