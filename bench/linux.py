@@ -84,10 +84,7 @@ def loaded(rig, mark, page, since, timeout=60):
 
 def opened_connection(rig, mark):
     """Whether the proxy opened a tunnel to the results' site after the sites' log `mark`."""
-    with open(os.path.join(rig.folder, "rig.log"), "rb") as f:
-        f.seek(mark)
-        text = f.read().decode("utf-8", errors="replace")
-    return any(line == "proxy: tunnel www.google.com:443" for line in text.splitlines())
+    return "proxy: tunnel www.google.com:443" in rig.lines_since(mark)
 
 
 def window_named(rig, pid, predicate):

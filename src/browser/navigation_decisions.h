@@ -37,7 +37,6 @@ public:
     // was asked since the last load (the program's own, the engine's error
     // page). Forgets every question asked so far.
     std::optional<navigationDecision> started();
-    void clear() { count_ = 0; }
 
 private:
     navigationDecision asked_[capacity];

@@ -266,15 +266,19 @@ class Rig:
         """Where the sites' log ends now: loads_since reads only what follows."""
         return os.path.getsize(os.path.join(self.folder, "rig.log"))
 
-    def loads_since(self, mark):
-        """The page loads reported since `mark` (with the rig's `beacon`), as
-        (host, page, seconds since the epoch by the page's clock at its load event)."""
+    def lines_since(self, mark):
+        """The whole lines the sites and the proxy logged since `mark`; a line
+        still being written is read next time."""
         with open(os.path.join(self.folder, "rig.log"), "rb") as f:
             f.seek(mark)
             text = f.read().decode("utf-8", errors="replace")
+        return text[:text.rfind("\n") + 1].splitlines()
+
+    def loads_since(self, mark):
+        """The page loads reported since `mark` (with the rig's `beacon`), as
+        (host, page, seconds since the epoch by the page's clock at its load event)."""
         loads = []
-        # A line still being written is read next time.
-        for line in text[:text.rfind("\n") + 1].splitlines():
+        for line in self.lines_since(mark):
             m = re.match(r"^sites: loaded (\S+) (\S+) (\d+)$", line)
             if m:
                 loads.append((m.group(1), m.group(2), int(m.group(3)) / 1000))

@@ -58,10 +58,6 @@ TEST(PendingNavigationsTest, AStartForgetsWhatWasAskedBeforeIt) {
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->byGesture);
     EXPECT_EQ(next->uri, pageOwn.uri);
-
-    pending.decided(click);
-    pending.clear();
-    EXPECT_FALSE(pending.started());
 }
 
 // Only the oldest questions are forgotten: a frame that never stops asking
