@@ -5,11 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "browser/page_drawing.h"
 #include "browser/permissions_gtk.h"
 #include "browser/popup_gtk.h"
 #include "browser/stopped_page.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
+#include "shell/graphics_gtk.h"
 #include "shell/unicode.h"
 
 namespace {
@@ -259,6 +261,18 @@ WebKitWebContext* newContext(const std::string& dataFolder, const std::string& c
     return context;
 }
 
+// Before the first load: the settings are the view's and its pop-ups'.
+void chooseDrawing(WebKitWebView* view) {
+    const drawingChoice chosen = choosePageDrawing(renderNodeOpens("/dev/dri"), g_getenv("LIBGL_ALWAYS_SOFTWARE"),
+                                                   g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    if (chosen.drawing == pageDrawing::software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    const bool never =
+        webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    logPageDrawing(chosen, never ? pageDrawing::software : pageDrawing::composited);
+}
+
 WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageScript) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, (std::string("script-message-received::") + channelName).c_str(),
@@ -381,6 +395,7 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cach
                                               content, nullptr));
     g_object_unref(content);
     g_object_unref(context);
+    chooseDrawing(host->view);
     g_signal_connect(host->view, "load-changed", G_CALLBACK(onLoadChanged), host);
     g_signal_connect(host->view, "load-failed", G_CALLBACK(onLoadFailed), host);
     g_signal_connect(host->view, "notify::uri", G_CALLBACK(onURIChanged), host);

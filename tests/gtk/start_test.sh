@@ -135,6 +135,7 @@ run_once() {
     "screen dpi 96"
     "WebKitGTK runtime version"
     "main window shown"
+    "page drawing: "
     "embed: starting browser (data folder $folder)"
     "embed: browser ready after "
     "browser bounds &{Left:0 Top:"

@@ -314,8 +314,9 @@ class Rig:
         })
         return env
 
-    def launch(self, argv, home=None, trust_test_sites=True, **popen):
-        """Starts `argv` on the rig's display with its own home. With
+    def launch(self, argv, home=None, trust_test_sites=True, environment=None, **popen):
+        """Starts `argv` on the rig's display with its own home, and with
+        `environment` (a dict) added to the rig's variables. With
         `trust_test_sites`, in a mount namespace of its own where the system
         bundle is the one with the test authority (as an ordinary user, every
         program of the suite trusts it). The process's id is the program's own
@@ -328,7 +329,9 @@ class Rig:
             command = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
                        'mount --bind "$0" "$1" && shift && exec "$@"',
                        self.info["bundle"], SYSTEM_BUNDLE] + command
-        process = subprocess.Popen(command, env=self.environment(home), stdin=subprocess.DEVNULL,
+        env = self.environment(home)
+        env.update(environment or {})
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                    stdout=popen.pop("stdout", subprocess.DEVNULL),
                                    stderr=popen.pop("stderr", subprocess.DEVNULL), **popen)
         process.home = home

@@ -436,6 +436,61 @@ class Resizing(ProgramTest):
         self.q.wait_log(results_info("resized", ENGINE_HOSTS[0], second), before)
 
 
+# ---- drawing the page ------------------------------------------------------------------------------
+
+def render_node_opens():
+    """Whether this machine has a graphics device whose render node this user
+    can open: where it has, the program leaves the engine composing pages on it."""
+    try:
+        names = os.listdir("/dev/dri")
+    except OSError:
+        return False
+    for name in names:
+        if re.fullmatch(r"renderD[0-9]+", name):
+            try:
+                os.close(os.open(os.path.join("/dev/dri", name), os.O_RDWR))
+                return True
+            except OSError:
+                pass
+    return False
+
+
+class PageDrawing(unittest.TestCase):
+    """Without a graphics device (the rig's virtual display has none) pages are
+    drawn in software, not composited through Mesa's software renderer; the
+    engine's and Mesa's own settings are heeded and the log says which won;
+    pages are shown either way, and WebGL still draws."""
+
+    def test_the_page_is_drawn_as_the_machine_allows_and_webgl_still_draws(self):
+        device = render_node_opens()
+        on_device = "page drawing: composited on the graphics device"
+        no_device = "page drawing: in software (no graphics device to render on)"
+        cases = (
+            ("the machine as it is", {}, on_device if device else no_device),
+            ("Mesa told to render in software", {"LIBGL_ALWAYS_SOFTWARE": "true"},
+             "page drawing: in software (LIBGL_ALWAYS_SOFTWARE is set)"),
+            ("Mesa told not to", {"LIBGL_ALWAYS_SOFTWARE": "0"}, on_device if device else no_device),
+            ("the engine told to composite", {"WEBKIT_FORCE_COMPOSITING_MODE": "1"},
+             on_device if device else "page drawing: composited (WEBKIT_FORCE_COMPOSITING_MODE is set)"),
+            ("the engine told not to", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"},
+             "page drawing: in software, as the engine's own settings say" if device else no_device),
+        )
+        for name, environment, expected in cases:
+            with self.subTest(name):
+                q = Quorvan(RIG)
+                self.addCleanup(q.close)
+                q.start(environment=environment)
+                q.wait_log("navigation completed", timeout=30)
+                q.wait_loaded()
+                self.assertEqual([l for l in q.log() if l.startswith("page drawing: ")], [expected])
+                before = len(q.log())
+                q.search("drawn with webgl")
+                q.wait_log(re.compile(r"page info: WebGL: .*"), before)
+                self.assertTrue(q.log_matches(re.compile(r"page info: WebGL: drew green \| .*"), before),
+                                q.log()[before:])
+                self.assertEqual(q.close(), 0)
+
+
 # ---- input into the page -----------------------------------------------------------------------------
 
 class PageInput(ProgramTest):

@@ -9,14 +9,15 @@
 //   /search, /search/   a result page for the query in ?q=, ?p= or ?query=
 //   /                   a home page
 //   /article.html, /frame.html, /busyframe.html, /flood.html, /reload.html, /framelink.html, /framelast.html, /leave.html,
-//                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html   as in sites/
+//                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html,
+//                       /webgl.html   as in sites/
 //   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
 //   /download           a file to save, notes.txt (Content-Disposition: attachment)
-//   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): 204
+//   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): "ok"
 // A query that contains "slowly" is answered after slowDelay, so a test can
 // watch the page while it loads; one that contains "stalled" after
 // stalledDelay, far longer than any test waits, so that a load a test sees end
@@ -133,8 +134,11 @@ const namedPaths = {
 // Searches answered with a page of their own instead of the results: one
 // whose last focusable element is inside a frame (framelast.html, its frame
 // framelink.html), and one whose beforeunload handler asks before the page
-// is left (leave.html).
-const queryPages = { 'ending in a frame': 'framelast.html', 'asks before leaving': 'leave.html' };
+// is left (leave.html), and one that draws with WebGL and reads back what it
+// drew (webgl.html).
+const queryPages = {
+  'ending in a frame': 'framelast.html', 'asks before leaving': 'leave.html', 'drawn with webgl': 'webgl.html',
+};
 
 function pageFor(host, url, options) {
   const asked = namedPaths[url.pathname] ?? path.basename(url.pathname);
