@@ -37,6 +37,12 @@ Enter key to the search's log line (the key's way through the toolkit and
 the entry's handler), from there to the load's end as the engine reports it
 ("navigation completed"), and from there to the page's load event.
 
+Each program draws as it would for a user of this machine: the program says
+in its log how ("page drawing": in software where there is no graphics
+device, as on this rig), which the bench prints; MiniBrowser takes the
+engine's default (composited, here through Mesa's software renderer).
+WEBKIT_DISABLE_COMPOSITING_MODE=1 in the environment has both draw in software.
+
 The program's web process always runs in the engine's sandbox (bubblewrap);
 MiniBrowser's does as Debian ships it only with WEBKIT_FORCE_SANDBOX=1 in the
 environment, which bench/linux.sh sets unless told otherwise
@@ -132,6 +138,10 @@ def search_steps(log_path, enter, query, load_event):
     return searched - at_enter, completed - searched, seconds_since_midnight(enter + load_event) - completed
 
 
+# The program's "page drawing" lines, as its logs gave them.
+DRAWING = set()
+
+
 def run_program(rig, round_number):
     query = "bench%d" % round_number
     mark = rig.log_mark()
@@ -153,6 +163,7 @@ def run_program(rig, round_number):
         memory = rigmod.pss_kib(process.pid)
         log_path = os.path.join(process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
         steps = search_steps(log_path, enter, query, searched)
+        DRAWING.update(m for _, m in rigmod.parse_log(log_path)[0] if m.startswith("page drawing: "))
         return started, searched, memory, connected, steps
     finally:
         process.kill()
@@ -219,6 +230,7 @@ def main():
     cut = tuple(statistics.median(s[i] for s in steps) * 1000 for i in range(3))
     print("quorvan3's search, median steps: Enter to its search line %.0f ms, to the load's end %.0f ms, "
           "the page's load event %+.0f ms from there" % cut)
+    print("quorvan3's " + "; ".join(sorted(DRAWING)))
     print("searches that opened a new connection to the results' site: " + ", ".join(
         "%s %d of %d" % (name, sum(1 for f in figures[name] if f[4]), rounds) for name in figures))
     print()
