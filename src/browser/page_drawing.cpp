@@ -26,9 +26,9 @@ bool mesaTrue(const char* value) {
 
 }  // namespace
 
-drawingChoice choosePageDrawing(bool renderNodeOpens, const char* alwaysSoftware, const char* forceCompositing) {
+drawingChoice choosePageDrawing(bool deviceOpens, const char* alwaysSoftware, const char* forceCompositing) {
     const bool mesaSoftware = mesaTrue(alwaysSoftware);
-    if (renderNodeOpens && !mesaSoftware) return {pageDrawing::composited, drawingReason::device};
+    if (deviceOpens && !mesaSoftware) return {pageDrawing::composited, drawingReason::device};
     if (forceCompositing && std::string_view(forceCompositing) != "0")
         return {pageDrawing::composited, drawingReason::forced};
     return {pageDrawing::software, mesaSoftware ? drawingReason::mesaSoftware : drawingReason::noDevice};

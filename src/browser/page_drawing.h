@@ -19,12 +19,12 @@ struct drawingChoice {
     drawingReason why;
 };
 
-// `renderNodeOpens`: a render node of the graphics device (/dev/dri/renderD*)
-// could be opened by this user. `alwaysSoftware` and `forceCompositing`: the
+// `deviceOpens`: this user could open a graphics device to render on (a
+// render node, /dev/dri/renderD*, or its driver's own). `alwaysSoftware` and `forceCompositing`: the
 // values of LIBGL_ALWAYS_SOFTWARE and WEBKIT_FORCE_COMPOSITING_MODE, null when
 // unset, each read as its reader does (Mesa's words for true; the engine's
 // anything but "0").
-drawingChoice choosePageDrawing(bool renderNodeOpens, const char* alwaysSoftware, const char* forceCompositing);
+drawingChoice choosePageDrawing(bool deviceOpens, const char* alwaysSoftware, const char* forceCompositing);
 
 // The log's line on the choice and on what the engine `used`: its own
 // setting WEBKIT_DISABLE_COMPOSITING_MODE wins over the program's choice.

@@ -263,7 +263,7 @@ WebKitWebContext* newContext(const std::string& dataFolder, const std::string& c
 
 // Before the first load: the settings are the view's and its pop-ups'.
 void chooseDrawing(WebKitWebView* view) {
-    const drawingChoice chosen = choosePageDrawing(renderNodeOpens("/dev/dri"), g_getenv("LIBGL_ALWAYS_SOFTWARE"),
+    const drawingChoice chosen = choosePageDrawing(graphicsDeviceOpens(), g_getenv("LIBGL_ALWAYS_SOFTWARE"),
                                                    g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (chosen.drawing == pageDrawing::software)

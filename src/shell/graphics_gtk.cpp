@@ -18,24 +18,29 @@ bool isRenderNode(std::string_view name) {
     return true;
 }
 
+// Opened, not only looked at: a node may be there for a device whose driver
+// is gone, or be closed to users outside the group that may render.
+bool opens(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
-// Opened, not only looked at: a node may be there for a device whose driver
-// is gone, or be closed to users outside the render group.
 bool renderNodeOpens(const char* folder) {
     DIR* dir = opendir(folder);
     if (!dir) return false;
-    bool opens = false;
+    bool found = false;
     while (const dirent* entry = readdir(dir)) {
-        if (!isRenderNode(entry->d_name)) continue;
-        const std::string path = std::string(folder) + "/" + entry->d_name;
-        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-        if (fd >= 0) {
-            close(fd);
-            opens = true;
+        if (isRenderNode(entry->d_name) && opens(std::string(folder) + "/" + entry->d_name)) {
+            found = true;
             break;
         }
     }
     closedir(dir);
-    return opens;
+    return found;
 }
+
+bool graphicsDeviceOpens() { return renderNodeOpens("/dev/dri") || opens("/dev/nvidiactl"); }

@@ -438,21 +438,22 @@ class Resizing(ProgramTest):
 
 # ---- drawing the page ------------------------------------------------------------------------------
 
-def render_node_opens():
-    """Whether this machine has a graphics device whose render node this user
-    can open: where it has, the program leaves the engine composing pages on it."""
+def graphics_device_opens():
+    """Whether this user can open a graphics device to render on, as the
+    program looks for one: where it can, the program leaves the engine
+    composing pages on it."""
+    def opens(path):
+        try:
+            os.close(os.open(path, os.O_RDWR))
+            return True
+        except OSError:
+            return False
     try:
         names = os.listdir("/dev/dri")
     except OSError:
-        return False
-    for name in names:
-        if re.fullmatch(r"renderD[0-9]+", name):
-            try:
-                os.close(os.open(os.path.join("/dev/dri", name), os.O_RDWR))
-                return True
-            except OSError:
-                pass
-    return False
+        names = []
+    return any(re.fullmatch(r"renderD[0-9]+", n) and opens(os.path.join("/dev/dri", n)) for n in names) or \
+        opens("/dev/nvidiactl")
 
 
 class PageDrawing(unittest.TestCase):
@@ -462,7 +463,7 @@ class PageDrawing(unittest.TestCase):
     pages are shown either way, and WebGL still draws."""
 
     def test_the_page_is_drawn_as_the_machine_allows_and_webgl_still_draws(self):
-        device = render_node_opens()
+        device = graphics_device_opens()
         on_device = "page drawing: composited on the graphics device"
         no_device = "page drawing: in software (no graphics device to render on)"
         cases = (

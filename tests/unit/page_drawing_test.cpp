@@ -8,7 +8,7 @@
 namespace {
 
 struct DrawingCase {
-    bool renderNode;
+    bool device;
     const char* alwaysSoftware;    // LIBGL_ALWAYS_SOFTWARE, null when unset
     const char* forceCompositing;  // WEBKIT_FORCE_COMPOSITING_MODE, null when unset
     pageDrawing drawing;
@@ -45,10 +45,10 @@ TEST(PageDrawing, CompositedOnADeviceThatMesaMayUseOrWhereTheEngineIsToldTo) {
         {true, nullptr, "1", composited, device},
     };
     for (const auto& c : cases) {
-        const drawingChoice chosen = choosePageDrawing(c.renderNode, c.alwaysSoftware, c.forceCompositing);
-        EXPECT_EQ(chosen.drawing, c.drawing) << "render node " << c.renderNode << ", LIBGL_ALWAYS_SOFTWARE "
+        const drawingChoice chosen = choosePageDrawing(c.device, c.alwaysSoftware, c.forceCompositing);
+        EXPECT_EQ(chosen.drawing, c.drawing) << "device " << c.device << ", LIBGL_ALWAYS_SOFTWARE "
                                              << text(c.alwaysSoftware) << ", forced " << text(c.forceCompositing);
-        EXPECT_EQ(chosen.why, c.why) << "render node " << c.renderNode << ", LIBGL_ALWAYS_SOFTWARE "
+        EXPECT_EQ(chosen.why, c.why) << "device " << c.device << ", LIBGL_ALWAYS_SOFTWARE "
                                      << text(c.alwaysSoftware) << ", forced " << text(c.forceCompositing);
     }
 }
