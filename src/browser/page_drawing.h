@@ -20,10 +20,10 @@ struct drawingChoice {
 };
 
 // `deviceOpens`: this user could open a graphics device to render on (a
-// render node, /dev/dri/renderD*, or its driver's own). `alwaysSoftware` and `forceCompositing`: the
-// values of LIBGL_ALWAYS_SOFTWARE and WEBKIT_FORCE_COMPOSITING_MODE, null when
-// unset, each read as its reader does (Mesa's words for true; the engine's
-// anything but "0").
+// render node, /dev/dri/renderD*, or its driver's own). `alwaysSoftware`
+// and `forceCompositing`: the values of LIBGL_ALWAYS_SOFTWARE and
+// WEBKIT_FORCE_COMPOSITING_MODE, null when unset, each read as its reader
+// does (Mesa's words for true; the engine's anything but "0").
 drawingChoice choosePageDrawing(bool deviceOpens, const char* alwaysSoftware, const char* forceCompositing);
 
 // The log's line on the choice and on what the engine `used`: its own
