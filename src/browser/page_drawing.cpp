@@ -1,26 +1,20 @@
 #include "browser/page_drawing.h"
 
-#include <cctype>
+#include <string>
 #include <string_view>
 
 #include "shell/log.h"
+#include "shell/unicode.h"
 
 namespace {
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Mesa's reading of a boolean setting: these words, in any case, are true;
 // anything else (its false words, a typo) leaves the default, false.
 bool mesaTrue(const char* value) {
     if (!value) return false;
+    const std::string lower = asciiLower(value);
     for (std::string_view word : {"1", "true", "t", "yes", "y"})
-        if (sameLetters(value, word)) return true;
+        if (lower == word) return true;
     return false;
 }
 

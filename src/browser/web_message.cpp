@@ -92,14 +92,6 @@ bool isValidPort(std::string_view s) {
     return true;
 }
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // Splits "userinfo@host:port" and checks each part; the host comes back
 // without its IPv6 brackets.
 bool parseAuthority(std::string_view authority, std::string_view& host) {

@@ -127,3 +127,11 @@ std::u16string utf8ToUtf16(std::string_view s) {
     }
     return out;
 }
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}

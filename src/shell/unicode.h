@@ -30,3 +30,5 @@ std::string utf16PrefixToUtf8(const char16_t* s, size_t maxCodePoints);
 std::u16string_view leadingUnits(const char16_t* s, size_t limit);
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view s);
+// `s` with the ASCII letters A-Z in lower case; every other byte as it is.
+std::string asciiLower(std::string_view s);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ TEST(Graphics, OnlyARenderNodeThatOpensCounts) {
         ASSERT_FALSE(folder.empty());
         for (const auto& entry : c.entries) make(folder, entry);
         EXPECT_EQ(renderNodeOpens(folder.c_str()), c.opens) << c.name;
-        std::system(("rm -rf -- '" + folder + "'").c_str());
+        std::filesystem::remove_all(folder);
     }
     EXPECT_FALSE(renderNodeOpens("/nonexistent/dri"));
 }
