@@ -79,7 +79,7 @@ bool embedSteps(const std::string& folder) {
     host->onPageFocusLeaving = onPageFocusLeaving;
     host->onBrowserExited = onBrowserExited;
     logEmbedStarting(folder);
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = monotonicNow();
     auto failed = [&] {
         logEmbedFailed(since(start));
         return false;

@@ -81,7 +81,7 @@ struct webHost {
     // The system is ending the session (log-off, shut-down, an update): a
     // browser process that ends now is not started again.
     bool sessionEnding = false;
-    std::chrono::steady_clock::time_point recreationStart{};
+    int64_t recreationStart = 0;
     // Why start-up was interrupted, when a creation step failed after the
     // parent window was gone; the wait then ends as on the quit message.
     std::string interruption;

@@ -388,7 +388,7 @@ void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
     host->pendingScripts = new scriptBatch{*host};
     if (!host->recreating) {
         host->recreating = true;
-        host->recreationStart = std::chrono::steady_clock::now();
+        host->recreationStart = monotonicNow();
     }
     host->restarts.attemptStarting();
     if (!startCreation(*host)) recreationAttemptFailed(*host);
@@ -554,7 +554,7 @@ void webHost::navigate(const std::string& url) {
     if (!live) {
         if (stopped && !recreating && !recreationDue && !sessionEnding) {
             recreating = true;
-            recreationStart = std::chrono::steady_clock::now();
+            recreationStart = monotonicNow();
             scheduleRecreation(*this, restarts.delayOnRequest());
         }
         return;
