@@ -62,21 +62,18 @@ void rendererFailures::navigationStarting(uint64_t id, navigationKind kind) {
     const bool mayBeTheReload = kind == navigationKind::reload || kind == navigationKind::unknown;
     if (!reloadStartSeen_ && mayBeTheReload) {
         reloadStartSeen_ = true;
-        reloadId_ = id;
-    } else if (!laterStartSeen_ && !(reloadStartSeen_ && id == reloadId_)) {
+    } else if (!laterStartSeen_) {
         laterStartSeen_ = true;
         laterId_ = id;
     }
 }
 
 void rendererFailures::navigationCompleted(uint64_t id) {
-    // After the reload was asked for, only a navigation started since then
-    // (not the reload itself) ends the episode: the reload may never
-    // complete, and an older navigation's completion says nothing.
-    if (episode_ == episode::reloaded || episode_ == episode::left) {
-        if (reloadStartSeen_ && id == reloadId_) return;
-        if (!laterStartSeen_ || id < laterId_) return;
-    }
+    // After the reload was asked for, only a navigation started since then,
+    // other than the reload itself, ends the episode: the reload may never
+    // complete, and the completion of the reload or of an older navigation
+    // (ids grow) says nothing.
+    if ((episode_ == episode::reloaded || episode_ == episode::left) && (!laterStartSeen_ || id < laterId_)) return;
     episode_ = episode::none;
 }
 

@@ -122,7 +122,6 @@ private:
     int64_t unresponsiveSince_ = 0;  // the episode's first report
     int64_t lastReport_ = 0;         // the episode's latest report
     bool reloadStartSeen_ = false;   // the episode's reload has started
-    uint64_t reloadId_ = 0;          // its navigation id, once started
     bool laterStartSeen_ = false;    // another navigation has started since the reload was asked for
     uint64_t laterId_ = 0;           // the first such, by id
 };
