@@ -64,8 +64,8 @@ struct simulatedHost {
             creating = true;
             ++creations;
         }
-        for (bool onView : {a.endWebProcess, a.reload, a.stoppedPage, a.navigate, a.show})
-            if (onView) EXPECT_TRUE(viewAlive) << "an action on a view that is gone\n" << history();
+        const bool onView = a.endWebProcess || a.reload || a.stoppedPage || a.navigate || a.show;
+        EXPECT_TRUE(!onView || viewAlive) << "an action on a view that is gone\n" << history();
         if (a.navigate || a.show) ++navigations;
         if (a.failureBox) ++boxes;
         if (a.quit) {
@@ -463,10 +463,12 @@ TEST_F(PageAreaTest, RandomSequencesKeepTheInvariants) {
             EXPECT_EQ(h.popupShown, h.area.popupShown()) << h.history();
             EXPECT_TRUE(!h.area.commandsGoToPopup() || h.popupShown) << h.history();
             // A dead browser is let go by the next turn of the host's loop.
-            if (h.viewHeld && !h.viewAlive)
-                EXPECT_TRUE(h.timerArmed && h.timerAt == h.armedAt) << "a dead browser held on to\n" << h.history();
-            if (const auto due = h.area.due())
-                EXPECT_TRUE(h.timerArmed && h.timerAt <= *due + ms) << "a restart due without its timer\n" << h.history();
+            const bool deadHeld = h.viewHeld && !h.viewAlive;
+            EXPECT_TRUE(!deadHeld || (h.timerArmed && h.timerAt == h.armedAt))
+                << "a dead browser held on to\n" << h.history();
+            const auto due = h.area.due();
+            EXPECT_TRUE(!due || (h.timerArmed && h.timerAt <= *due + ms))
+                << "a restart due without its timer\n" << h.history();
             if (::testing::Test::HasFailure()) {
                 ADD_FAILURE() << "seed " << seed;
                 return;
