@@ -13,12 +13,13 @@
 
 static void onDestroy() {
     mainWindowDestroyed();
+    if (browser) browser->windowClosing();
     PostQuitMessage(0);
 }
 
 // Drop-downs of the page stay put after a window move unless the browser is told.
 static void onMove() {
-    if (browser && browser->live) browser->notifyParentWindowPositionChanged();
+    if (browser && browser->ready()) browser->notifyParentWindowPositionChanged();
 }
 
 // Where the focus was when the window was last deactivated or minimised; none before that.
@@ -29,7 +30,7 @@ static void rememberFocus() {
 }
 
 static void giveFocusBack() {
-    focusOn(focusOnActivation(rememberedFocus, browser && browser->live), pageEntry::whereItWas);
+    focusOn(focusOnActivation(rememberedFocus, browser && browser->ready()), pageEntry::whereItWas);
 }
 
 // Deactivation remembers where the focus is, unless the window is minimised:
@@ -93,14 +94,19 @@ static void onTimer(HWND hwnd, WPARAM id) {
 }
 
 // The system asks whether the session may end, and then says whether it
-// does: until it is called off, a browser that goes is not started again.
+// does: until it is called off, a browser that goes is not started again;
+// when it ends (a log-off, a shut-down, an installer's restart manager), the
+// program ends.
 static LRESULT onQueryEndSession() {
-    if (browser) browser->sessionEnding = true;
+    if (browser) browser->sessionQuery();
     return TRUE;
 }
 
-static void onEndSession(WPARAM ending) {
-    if (browser) browser->sessionEnding = ending != FALSE;
+static void onEndSession(HWND hwnd, WPARAM ending) {
+    if (browser)
+        browser->sessionEnd(ending != FALSE);
+    else if (ending)
+        DestroyWindow(hwnd);
 }
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -116,7 +122,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case pageKeyMessage: onPostedPageKey(wParam, lParam); return 0;
     case browserFailedMessage: showBrowserFailed(); return 0;
     case WM_QUERYENDSESSION: return onQueryEndSession();
-    case WM_ENDSESSION: onEndSession(wParam); return 0;
+    case WM_ENDSESSION: onEndSession(hwnd, wParam); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
