@@ -73,7 +73,7 @@ void postFailureBox() { PostMessageW(mainWnd, browserFailedMessage, 0, 0); }
 
 // The session ends: the program ends with it, as when the window is closed.
 void quitWithSession() {
-    if (mainWnd && !windowClosed) DestroyWindow(mainWnd);
+    if (mainWnd && !windowClosed) SendMessageW(mainWnd, WM_CLOSE, 0, 0);
 }
 
 bool embedSteps(const std::string& folder) {

@@ -11,6 +11,14 @@
 #include "search/search.h"
 #include "shell/log.h"
 
+// The window's own closing starts here (the close box, File > Exit, the
+// session's end): a creation of the browser that the runtime aborts from now
+// on is the interrupted start-up, not a failure.
+static void closeWindow(HWND hwnd) {
+    if (browser) browser->windowClosing();
+    DestroyWindow(hwnd);
+}
+
 static void onDestroy() {
     mainWindowDestroyed();
     if (browser) browser->windowClosing();
@@ -72,7 +80,7 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case idSearch: doSearch(); break;
     case idAbout: showAbout(); break;
-    case idExit: DestroyWindow(hwnd); break;
+    case idExit: closeWindow(hwnd); break;
     case idViewLog: openLogFile(); break;
     default: break;
     }
@@ -106,11 +114,12 @@ static void onEndSession(HWND hwnd, WPARAM ending) {
     if (browser)
         browser->sessionEnd(ending != FALSE);
     else if (ending)
-        DestroyWindow(hwnd);
+        closeWindow(hwnd);
 }
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CLOSE: closeWindow(hwnd); return 0;
     case WM_DESTROY: onDestroy(); return 0;
     case WM_MOVE: onMove(); return 0;
     case WM_SIZE: onSize(hwnd, wParam); return 0;

@@ -457,17 +457,18 @@ void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
 
 // Blocks in the thread's message queue, dispatching everything (the window
 // keeps working and the runtime's completions arrive this way) until `done`.
-// The quit message means the window is gone, and so does a window that the
-// model knows closed.
+// Once the window is closing nothing is waited for but the quit message,
+// which ends the wait as interrupted, with the reason a completion that came
+// meanwhile gave.
 template <class Condition>
 void dispatchUntil(const webHost& host, Condition done) {
     MSG m;
-    while (!done()) {
-        if (host.area.life() == pageLife::closed)
+    for (;;) {
+        if (host.area.life() != pageLife::closed && done()) return;
+        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+        if (got == 0)
             throw embedAborted{host.interruption.empty() ? "browser start-up interrupted: the window was closed"
                                                          : host.interruption};
-        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
-        if (got == 0) throw embedAborted{"browser start-up interrupted: the window was closed"};
         if (got == -1) throw embedAborted{"browser start-up interrupted: the thread's messages could not be read"};
         TranslateMessage(&m);
         DispatchMessageW(&m);
