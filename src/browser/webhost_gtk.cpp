@@ -263,7 +263,9 @@ WebKitWebContext* newContext(const std::string& dataFolder, const std::string& c
 
 // Before the first load: the settings are the view's and its pop-ups'.
 void chooseDrawing(WebKitWebView* view) {
-    const drawingChoice chosen = choosePageDrawing(graphicsDeviceOpens(), g_getenv("LIBGL_ALWAYS_SOFTWARE"),
+    const std::string renderer = graphicsRenderer();
+    const drawingChoice chosen = choosePageDrawing(renderer.empty() ? nullptr : renderer.c_str(),
+                                                   g_getenv("LIBGL_ALWAYS_SOFTWARE"),
                                                    g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (chosen.drawing == pageDrawing::software)
