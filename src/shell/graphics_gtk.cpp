@@ -1,8 +1,10 @@
 #include "shell/graphics_gtk.h"
 
+#include <dirent.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <gdk/gdk.h>
+#include <sys/stat.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -10,7 +12,18 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <cctype>
+#include <string_view>
+
 namespace {
+
+bool isRenderNode(std::string_view name) {
+    constexpr std::string_view prefix = "renderD";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
 
 // The EGL display of GDK's display, on its own platform (X11 or Wayland).
 // The engine gets the same one for the same native display, so it is never
@@ -49,7 +62,26 @@ bool makeCurrent(EGLDisplay egl, EGLContext& context, EGLSurface& surface) {
 
 }  // namespace
 
-std::string graphicsRenderer() {
+bool renderNodePresent(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info{};
+        const std::string path = std::string(folder) + "/" + entry->d_name;
+        // stat follows a link to the device without opening it; a node whose device is gone fails.
+        if (isRenderNode(entry->d_name) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string graphicsRenderer() { return renderNodePresent("/dev/dri") ? displayRenderer() : std::string(); }
+
+std::string displayRenderer() {
     const EGLDisplay egl = displayOf(gdk_display_get_default());
     if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API)) return {};
     // Whatever was current on this thread is current again after.

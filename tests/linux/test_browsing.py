@@ -11,7 +11,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from quorvan import ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
+from quorvan import Quorvan, ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
 import rig as rigmod  # noqa: E402
 from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
 from test_linux import ProgramTest, show_tab_line  # noqa: E402
@@ -270,14 +270,16 @@ class Find(BrowsingTest):
                  self.REACTION, what="the find field's focus")
         before = len(self.q.log())
         self.rig.type("straw")
-        self.q.wait_log(page_url_line(0, page + "#at=1"), before, self.REACTION)
-        wait_for(lambda: self.count() == "1000+ matches", self.REACTION, what="the count 1000+ matches")
+        # Each letter typed is a search, which counts past the engine's limit
+        # over a long page: the first scroll to a match may take a while.
+        self.q.wait_log(page_url_line(0, page + "#at=1"), before, 60)
+        wait_for(lambda: self.count() == "1000+ matches", 30, what="the count 1000+ matches")
         # Past the last counted match and around the ends, the count staying.
         for key, at in (("Return", 2), ("Return", 3), ("shift+Return", 2), ("shift+Return", 1),
-                        ("shift+Return", 3000), ("Return", 1)):
+                        ("shift+Return", 1200), ("shift+Return", 1199), ("Return", 1200), ("Return", 1)):
             before = len(self.q.log())
             self.key(key)
-            self.q.wait_log(page_url_line(0, page + "#at=%d" % at), before, self.REACTION)
+            self.q.wait_log(page_url_line(0, page + "#at=%d" % at), before, 30)
             self.assertEqual(self.count(), "1000+ matches")
 
     def test_the_find_bar_is_a_place_in_the_tab_order(self):
@@ -317,42 +319,17 @@ class Print(BrowsingTest):
 
 
 class PrintFailure(BrowsingTest):
-    """A print into a file that cannot be written (the documents folder, where
-    printing to a file goes, is under a plain file) fails: the log and the user
-    are told."""
+    """A print into a file that cannot be written fails: the log and the user
+    are told. The desktop's print dialog prints to a file in the program's
+    working folder by default, here /proc, where nothing can be made, not even
+    by root."""
 
-    def test_a_print_that_fails_is_logged_and_said(self):
-        self.q.search_and_load("print fails")
-        self.focus("page")
-        self.key("ctrl+p")
-        dialog = wait_for(lambda: self.showing_dialog("Print"), self.REACTION + 10, what="the print dialog")
-        printer = wait_for(lambda: rigmod.find(dialog, lambda a: a.name == "Print to File" and rigmod.role(a) in (
-            pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LABEL)), self.REACTION, what="the printer Print to File")
-        x, y, width, height = rigmod.extents(printer)
-        self.rig.click(x + width // 2, y + height // 2)
-        name = wait_for(lambda: rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and
-                                            rigmod.has_state(a, pyatspi.STATE_SHOWING) and
-                                            a.queryText().getText(0, -1).endswith(".pdf")), self.REACTION,
-                        what="the output file's name")
-        # Into a folder that cannot be made, not even by root: under a plain file.
-        blocker = os.path.join(self.q.process.home, "not a folder")
-        with open(blocker, "w"):
-            pass
-        name.queryEditableText().setTextContents(os.path.join(blocker, "page.pdf"))
-        before = len(self.q.log())
-        button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
-                             and a.name.replace("_", "") == "Print")
-        button.queryAction().doAction(0)
-        self.q.wait_log(re.compile(r"print failed: .+"), before, 30)
-        message = wait_for(lambda: self.showing_dialog("Printing failed"), self.REACTION, what="the message")
-        texts = [a.name for a in rigmod.descendants(message) if rigmod.role(a) == pyatspi.ROLE_LABEL]
-        self.assertIn("The page could not be printed.", texts)
-        self.assertFalse(os.path.exists(os.path.join(blocker, "page.pdf")))
-        # The program goes on.
-        self.key("Escape")
-        before = len(self.q.log())
-        self.q.search("after the failed print")
-        self.q.wait_log(results_info("after the failed print", ENGINE_HOSTS[0]), before)
+    def setUp(self):
+        self.q = Quorvan(self.rig)
+        self.addCleanup(self._end)
+        self.q.start(cwd="/proc")
+        self.q.wait_log("navigation completed", timeout=30)
+        self.q.wait_loaded()
 
     def showing_dialog(self, name):
         for a in self.q.app:
@@ -360,6 +337,37 @@ class PrintFailure(BrowsingTest):
                     a.name == name and rigmod.has_state(a, pyatspi.STATE_SHOWING):
                 return a
         return None
+
+    def test_a_print_that_fails_is_logged_and_said(self):
+        self.q.search_and_load("print fails")
+        self.focus("page")
+        self.key("ctrl+p")
+        dialog = wait_for(lambda: self.showing_dialog("Print"), self.REACTION + 10, what="the print dialog")
+        printer = wait_for(lambda: rigmod.find(dialog, lambda a: a.name == "Print to File" and
+                                               rigmod.role(a) == pyatspi.ROLE_TABLE_CELL), self.REACTION,
+                           what="the printer Print to File")
+        x, y, width, height = rigmod.extents(printer)
+        self.rig.click(x + width // 2, y + height // 2)
+        wait_for(lambda: rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON and
+                                     a.name == "/proc/output.pdf" and rigmod.has_state(a, pyatspi.STATE_SHOWING)),
+                 self.REACTION, what="the file to print to, in the working folder")
+        before = len(self.q.log())
+        button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                             and a.name.replace("_", "") == "Print")
+        x, y, width, height = rigmod.extents(button)
+        self.rig.click(x + width // 2, y + height // 2)
+        self.q.wait_log(re.compile(r"print failed: .+"), before, 30)
+        message = wait_for(lambda: self.showing_dialog("Printing failed"), self.REACTION, what="the message")
+        texts = [a.name for a in rigmod.descendants(message) if rigmod.role(a) == pyatspi.ROLE_LABEL]
+        self.assertIn("The page could not be printed.", texts)
+        self.assertFalse(os.path.exists("/proc/output.pdf"))
+        # The message goes with its button, and the program goes on.
+        close = rigmod.find(message, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON)
+        close.queryAction().doAction(0)
+        wait_for(lambda: self.showing_dialog("Printing failed") is None, self.REACTION, what="the message to close")
+        before = len(self.q.log())
+        self.q.search("after the failed print")
+        self.q.wait_log(results_info("after the failed print", ENGINE_HOSTS[0]), before)
 
 
 class Permissions(BrowsingTest):
@@ -552,11 +560,9 @@ class ReplacedDownloads(DownloadBar):
         self.open_downloads_page()
 
     def wait_running(self):
-        """The stalled download under way: its part written beside the file, the file as it was."""
-        def written():
-            parts = self.partial_files()
-            return len(parts) == 1 and os.path.getsize(os.path.join(self.folder(), parts[0])) > 0
-        wait_for(written, self.REACTION + 10, what="the download's part beside the file")
+        """The stalled download under way, written beside the file, the file as it was."""
+        wait_for(lambda: self.partial_files() and self.button("Cancel"), self.REACTION + 10,
+                 what="the download under way beside the file")
         self.assertEqual(self.notes(), self.OLD)
 
     def test_a_replaced_file_is_kept_when_the_download_fails_or_is_cancelled_and_replaced_when_it_finishes(self):

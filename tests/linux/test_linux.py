@@ -441,14 +441,17 @@ class Resizing(ProgramTest):
 
 class PageDrawing(unittest.TestCase):
     """The rig's virtual display (Xvfb) has no graphics device: its OpenGL is
-    Mesa's software renderer, which the program names and takes for no device,
+    Mesa's software renderer, which the program names and takes for no device
+    (on a machine with no render node at all it does not ask the display),
     so pages are drawn in software, not composited through that renderer; the
     engine's and Mesa's own settings are heeded and the log says which won;
     pages are shown either way, and WebGL still draws."""
 
     def test_the_page_is_drawn_as_the_machine_allows_and_webgl_still_draws(self):
-        software_renderer = re.compile(r"page drawing: in software \(the graphics renderer, "
-                                       r"(llvmpipe|softpipe).*, draws on the processor\)")
+        # Named where the machine has a render node (the display is asked), or none at all.
+        software_renderer = re.compile(r"page drawing: in software \((the graphics renderer, "
+                                       r"(llvmpipe|softpipe).*, draws on the processor|"
+                                       r"no graphics device to render on)\)")
         cases = (
             ("the machine as it is", {}, software_renderer),
             ("Mesa told to render in software", {"LIBGL_ALWAYS_SOFTWARE": "true"},
