@@ -338,6 +338,16 @@ class PrintFailure(BrowsingTest):
                 return a
         return None
 
+    def message(self):
+        """The message that says the page could not be printed, or None."""
+        for a in self.q.app:
+            if a is not None and rigmod.role(a) in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    rigmod.has_state(a, pyatspi.STATE_SHOWING) and any(
+                        rigmod.role(l) == pyatspi.ROLE_LABEL and l.name == "The page could not be printed."
+                        for l in rigmod.descendants(a)):
+                return a
+        return None
+
     def test_a_print_that_fails_is_logged_and_said(self):
         self.q.search_and_load("print fails")
         self.focus("page")
@@ -357,14 +367,14 @@ class PrintFailure(BrowsingTest):
         x, y, width, height = rigmod.extents(button)
         self.rig.click(x + width // 2, y + height // 2)
         self.q.wait_log(re.compile(r"print failed: .+"), before, 30)
-        message = wait_for(lambda: self.showing_dialog("Printing failed"), self.REACTION, what="the message")
+        message = wait_for(self.message, self.REACTION, what="the message")
         texts = [a.name for a in rigmod.descendants(message) if rigmod.role(a) == pyatspi.ROLE_LABEL]
-        self.assertIn("The page could not be printed.", texts)
+        self.assertIn("Error opening file", " ".join(texts))
         self.assertFalse(os.path.exists("/proc/output.pdf"))
         # The message goes with its button, and the program goes on.
         close = rigmod.find(message, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON)
         close.queryAction().doAction(0)
-        wait_for(lambda: self.showing_dialog("Printing failed") is None, self.REACTION, what="the message to close")
+        wait_for(lambda: self.message() is None, self.REACTION, what="the message to close")
         before = len(self.q.log())
         self.q.search("after the failed print")
         self.q.wait_log(results_info("after the failed print", ENGINE_HOSTS[0]), before)
