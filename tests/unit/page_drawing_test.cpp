@@ -83,18 +83,18 @@ TEST(PageDrawing, TheLogSaysWhatTheEngineUsesAndWhy) {
     const LogCase cases[] = {
         {{composited, device, intel}, composited,
          "page drawing: composited on the graphics device (Mesa Intel(R) UHD Graphics 620 (KBL GT2))"},
-        {{software, noDevice}, software, "page drawing: in software (no graphics device to render on)"},
+        {{software, noDevice, ""}, software, "page drawing: in software (no graphics device to render on)"},
         {{software, softwareRenderer, llvmpipe}, software,
          "page drawing: in software (the graphics renderer, llvmpipe (LLVM 15.0.6, 256 bits), draws on the "
          "processor)"},
         // A driver's name is kept to one line.
         {{software, softwareRenderer, "softpipe\nforged line"}, software,
          "page drawing: in software (the graphics renderer, softpipe\\nforged line, draws on the processor)"},
-        {{software, mesaSoftware}, software, "page drawing: in software (LIBGL_ALWAYS_SOFTWARE is set)"},
-        {{composited, forced}, composited, "page drawing: composited (WEBKIT_FORCE_COMPOSITING_MODE is set)"},
+        {{software, mesaSoftware, ""}, software, "page drawing: in software (LIBGL_ALWAYS_SOFTWARE is set)"},
+        {{composited, forced, ""}, composited, "page drawing: composited (WEBKIT_FORCE_COMPOSITING_MODE is set)"},
         // The engine told otherwise by its environment.
-        {{composited, device}, software, "page drawing: in software, as the engine's own settings say"},
-        {{software, noDevice}, composited, "page drawing: composited, as the engine's own settings say"},
+        {{composited, device, ""}, software, "page drawing: in software, as the engine's own settings say"},
+        {{software, noDevice, ""}, composited, "page drawing: composited, as the engine's own settings say"},
     };
     for (const auto& c : cases) {
         clearLog();
