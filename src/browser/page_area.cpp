@@ -36,7 +36,7 @@ const char* pageLifeName(pageLife life) {
 
 bool pageActions::any() const {
     return release || leaveFullScreen || closePopup || create || endWebProcess || reload || stoppedPage || show ||
-           navigate || focusSearchBox || focusPage || failureBox || quit || timer.has_value();
+           navigate || focusSearchBox || focusPage || givenUp || failureBox || quit || timer.has_value();
 }
 
 bool pageArea::settled() const {
@@ -62,6 +62,7 @@ pageActions pageArea::giveUp() {
     pageActions a;
     life_ = pageLife::givenUp;
     firstStart_ = false;
+    a.givenUp = true;
     a.failureBox = !std::exchange(boxShown_, true);
     return a;
 }

@@ -64,6 +64,7 @@ struct pageActions {
     bool navigate = false;         // send the page to the selected tab's address
     bool focusSearchBox = false;   // the page's windows died with the keyboard focus in them
     bool focusPage = false;        // back into the page, if the focus is still where it was put
+    bool givenUp = false;          // no page is coming: whatever was loading will not load
     bool failureBox = false;       // post the box that says the browser could not be started
     bool quit = false;             // end the program
     std::optional<std::chrono::milliseconds> timer;  // (re)arm the host's one timer
