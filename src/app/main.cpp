@@ -54,7 +54,7 @@ static void createControls() {
 }
 
 static void insertTabs() {
-    for (int i = 0; i < engineCount; i++) {
+    for (int i = 0; i < engineCount(); i++) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         std::wstring name = wideText(engines[i].name);

@@ -51,7 +51,7 @@ gboolean onWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
 void onSearchClicked(GtkButton*, gpointer) { doSearch(); }
 
 void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer) {
-    if (page >= static_cast<guint>(engineCount)) return;
+    if (page >= static_cast<guint>(engineCount())) return;
     currentTab = static_cast<int>(page);
     showTab();
 }
