@@ -181,6 +181,7 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
         if (index != currentTab) gtk_notebook_set_current_page(GTK_NOTEBOOK(tabStrip), index);
         return TRUE;
     }
+    case keyCommand::openInBrowser: openPageInBrowser(); return TRUE;
     default: return FALSE;
     }
 }

@@ -73,6 +73,7 @@ void runAction(const keyAction& action, focusPlace from) {
         selectEngine(index);
         break;
     }
+    case keyCommand::openInBrowser: openPageInBrowser(); break;
     default: break;
     }
 }

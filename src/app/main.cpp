@@ -125,6 +125,7 @@ static void run() {
     dpi = screenDPI();
     logScreenDpi(dpi);
     appInstance = GetModuleHandleW(nullptr);
+    readEnginesFile();
     resetCurrentURLs();
 
     if (!runtimeInstalled()) {
@@ -142,6 +143,7 @@ static void run() {
     updateTitle(ready);
     if (!ready) showBrowserFailed();
     SetFocus(editWnd);
+    showEnginesFileMessage();
     runMessageLoop();
     logExit();
 }

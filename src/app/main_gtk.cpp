@@ -48,6 +48,7 @@ int run() {
     }
     dpi = screenDPI();
     logScreenDpi(dpi);
+    readEnginesFile();
     resetCurrentURLs();
     runtimeFound("WebKitGTK", webEngineVersion(), Error::none());
 
@@ -59,6 +60,7 @@ int run() {
     updateTitle(ready);
     gtk_widget_grab_focus(searchEntry);
     if (!dataWritable) showDataFolderMessage(unwritable);
+    showEnginesFileMessage();
     gtk_main();
     logExit();
     return 0;

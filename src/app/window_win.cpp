@@ -73,6 +73,8 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
     case idAbout: showAbout(); break;
     case idExit: DestroyWindow(hwnd); break;
     case idViewLog: openLogFile(); break;
+    case idEditEngines: editEnginesFile(); break;
+    case idOpenInBrowser: openPageInBrowser(); break;
     default: break;
     }
 }

@@ -22,7 +22,7 @@ inline constexpr size_t maxEnginesFileSize = 4 * 1024 * 1024;
 // A line that gave no engine: its number, from 1, and why.
 struct refusedLine {
     int number;
-    std::string reason;
+    const char* reason;
     std::string text;  // the line as written, without its line end
 };
 
@@ -39,11 +39,11 @@ struct enginesFile {
 // '#' are comments. White space around the name and the address is trimmed.
 enginesFile parseEnginesFile(std::string_view bytes);
 
-// The engine a line of the file gives, or why it gives none (`reason`). Its
-// home page is its address's scheme and host (and port) with the path "/", its
-// own site the host's registrable domain; an address that is one of the
-// built-in engines' keeps that engine's home page and site.
-bool parseEngineLine(std::string_view line, std::vector<engine>& table, std::string& reason);
+// Adds to `table` the engine a line of the file gives, or says why it gives
+// none. Its home page is its address's scheme and host (and port) with the
+// path "/", its own site the host's registrable domain; an address that is one
+// of the built-in engines' keeps that engine's home page and site.
+const char* parseEngineLine(std::string_view line, std::vector<engine>& table);  // null when added
 
 // What the platform found at the engines file's place at start-up.
 struct enginesFileRead {

@@ -5,13 +5,27 @@
 
 #include "search/public_suffix.h"
 
+// Plain pointers, so that the table costs its bytes and no code to build.
+namespace {
+struct builtInEngine {
+    const char* name;
+    const char* homeURL;
+    const char* searchPrefix;
+    const char* hostMatch;
+};
+constexpr builtInEngine builtInTable[builtInEngineCount] = {
+    {"Google", "https://www.google.com/", "https://www.google.com/search?q=", "google."},
+    {"Yahoo", "https://search.yahoo.com/", "https://search.yahoo.com/search?p=", "yahoo."},
+    {"Bing", "https://www.bing.com/", "https://www.bing.com/search?q=", "bing."},
+    {"arXiv", "https://arxiv.org/", "https://arxiv.org/search/?searchtype=all&query=", "arxiv.org"},
+};
+}  // namespace
+
 std::vector<engine> builtInEngines() {
-    return {
-        {"Google", "https://www.google.com/", "https://www.google.com/search?q=", "", "google.", ""},
-        {"Yahoo", "https://search.yahoo.com/", "https://search.yahoo.com/search?p=", "", "yahoo.", ""},
-        {"Bing", "https://www.bing.com/", "https://www.bing.com/search?q=", "", "bing.", ""},
-        {"arXiv", "https://arxiv.org/", "https://arxiv.org/search/?searchtype=all&query=", "", "arxiv.org", ""},
-    };
+    std::vector<engine> four;
+    four.reserve(builtInEngineCount);
+    for (const builtInEngine& b : builtInTable) four.push_back({b.name, b.homeURL, b.searchPrefix, "", b.hostMatch, ""});
+    return four;
 }
 
 std::vector<engine> engines = builtInEngines();
@@ -22,8 +36,7 @@ int currentTab = 0;
 // The records have constant fields, so the table is rebuilt rather than assigned.
 void useEngines(const std::vector<engine>& table) {
     engines.clear();
-    engines.reserve(table.size());
-    for (const engine& e : table) engines.push_back({e.name, e.homeURL, e.searchPrefix, e.searchSuffix, e.hostMatch, ""});
+    for (const engine& e : table) engines.push_back(e);
 }
 
 void useBuiltInEngines() { useEngines(builtInEngines()); }

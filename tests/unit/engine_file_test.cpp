@@ -73,7 +73,7 @@ TEST_F(EnginesFile, EachLineGivesAnEngineOrItsReason) {
         {"a control character", "Tab\x01Name = https://a.example/?q=%s", "the name holds control characters"},
         {"a C1 control", "Na\xC2\x80me = https://a.example/?q=%s", "the name holds control characters"},
         {"a line separator", "Name\xE2\x80\xA8X = https://a.example/?q=%s", "the name holds control characters"},
-        {"a duplicate name", "google = https://a.example/?q=%s", "the name \"google\" is taken by an engine above it"},
+        {"a duplicate name", "google = https://a.example/?q=%s", "the name is taken by an engine above it"},
         {"ftp", "F = ftp://files.example/?q=%s", "the address is not http or https"},
         {"no scheme", "F = www.example.com/?q=%s", "the address is not http or https"},
         {"javascript", "F = javascript:alert('%s')", "the address is not http or https"},
@@ -91,11 +91,10 @@ TEST_F(EnginesFile, EachLineGivesAnEngineOrItsReason) {
     for (const row& r : table) {
         SCOPED_TRACE(r.what);
         std::vector<engine> table = builtInEngines();
-        std::string reason;
-        const bool given = parseEngineLine(r.line, table, reason);
-        EXPECT_EQ(given, std::string(r.reason).empty());
-        if (!given) {
-            EXPECT_EQ(reason, r.reason);
+        const char* reason = parseEngineLine(r.line, table);
+        EXPECT_EQ(reason == nullptr, std::string(r.reason).empty());
+        if (reason) {
+            EXPECT_STREQ(reason, r.reason);
             EXPECT_EQ(table.size(), 4u);
             continue;
         }
@@ -118,7 +117,7 @@ TEST_F(EnginesFile, NamesRepeatWhateverTheirCase) {
     EXPECT_EQ(file.engines[1].name, "Beta");
     ASSERT_EQ(file.refused.size(), 2u);
     EXPECT_EQ(file.refused[0].number, 2);
-    EXPECT_EQ(file.refused[0].reason, "the name \"ALPHA\" is taken by an engine above it");
+    EXPECT_STREQ(file.refused[0].reason, "the name is taken by an engine above it");
     EXPECT_EQ(file.refused[1].number, 3);
 }
 
@@ -161,9 +160,9 @@ TEST_F(EnginesFile, NineEnginesAtMostTheTenthAndLaterRefused) {
     EXPECT_EQ(file.engines[8].name, "E9");
     ASSERT_EQ(file.refused.size(), 3u);
     EXPECT_EQ(file.refused[0].number, 10);
-    EXPECT_EQ(file.refused[0].reason, "a tenth engine or later (9 at most)");
+    EXPECT_STREQ(file.refused[0].reason, "a tenth engine or later (9 at most)");
     EXPECT_EQ(file.refused[1].number, 11);
-    EXPECT_EQ(file.refused[2].reason, "no \"=\" between a name and an address");
+    EXPECT_STREQ(file.refused[2].reason, "no \"=\" between a name and an address");
     // A refused line does not count towards the nine.
     const enginesFile mixed = parseEnginesFile("bad\n" + engineLines(9));
     EXPECT_EQ(mixed.engines.size(), 9u);
@@ -261,8 +260,8 @@ TEST_F(EnginesFile, StartUpWithRefusedLinesListsThemOnce) {
               "Line 2: no \"=\" between a name and an address.\n"
               "Line 3: the address is not http or https.\n"
               "Line 4: the name holds control characters.\n\n"
-              "The engines of the other lines are in the tab strip. File > Edit engines... opens the file; "
-              "changes take effect at the next start.");
+              "The engines of the other lines are in the tab strip.\n"
+              "File > Edit engines... opens the file; changes take effect at the next start.");
 }
 
 TEST_F(EnginesFile, StartUpWithoutAUsableFileHasTheFourAndSaysWhy) {
