@@ -63,7 +63,8 @@ const char* addressFault(const std::string& address, parsedURL& url) {
         return scheme.starts_with("http://") || scheme.starts_with("https://") ? notAnAddress : notWeb;
     }
     if (url.scheme != "http" && url.scheme != "https") return notWeb;
-    if (url.host.empty()) return noHost;
+    // A single trailing dot names the same host in DNS.
+    if (url.host.empty() || url.host == ".") return noHost;
     const size_t mark = address.find(queryMark);
     if (mark == std::string::npos) return noQueryMark;
     if (address.find(queryMark, mark + queryMark.size()) != std::string::npos) return twoQueryMarks;
@@ -109,7 +110,8 @@ const char* parseEngineLine(std::string_view line, std::vector<engine>& table) {
                             url.host.find(':') != std::string::npos ? "]" : "", url.port.empty() ? "" : ":", url.port,
                             "/"});
     const std::string_view domain = registrableDomain(url.host);
-    std::string site = domain.empty() ? url.host : std::string(domain);
+    std::string site = domain.empty() ? url.host.substr(0, url.host.size() - (url.host.ends_with('.') ? 1 : 0))
+                                      : std::string(domain);
     for (const engine& known : builtInEngines()) {
         if (known.searchPrefix == prefix && known.searchSuffix == suffix) {
             home = known.homeURL;

@@ -57,6 +57,6 @@ bool onEngineSite(const engine& e, std::string_view host) {
     // A brand with a trailing dot ("google.") names its first label under any
     // public suffix; the only dot of a registrable domain ends that label.
     if (e.hostMatch.ends_with('.')) return !domain.empty() && domain.starts_with(e.hostMatch);
-    if (domain.empty()) return !host.empty() && host == e.hostMatch;
+    if (domain.empty()) return !e.hostMatch.empty() && host.substr(0, host.size() - (host.ends_with('.') ? 1 : 0)) == e.hostMatch;
     return domain == e.hostMatch;
 }
