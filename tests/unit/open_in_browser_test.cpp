@@ -24,6 +24,8 @@ TEST(OpenInBrowser, OnlyWebPagesGoOutAndTheLogSaysWhat) {
         {"", false, "open in browser: no page is shown"},
         {"about:blank", false, "open in browser refused, not a web page: about:blank"},
         {"file:///etc/passwd", false, "open in browser refused, not a web page: file:///etc/passwd"},
+        {"file://server/share/run.exe", false, "open in browser refused, not a web page: file://server/share/run.exe"},
+        {"ftp://files.example/notes.txt", false, "open in browser refused, not a web page: ftp://files.example/notes.txt"},
         {"javascript:alert(1)", false, "open in browser refused, not a web page: javascript:alert(1)"},
         {"data:text/html,<b>x</b>", false, "open in browser refused, not a web page: data:text/html,<b>x</b>"},
         {"https:///nohost", false, "open in browser refused, not a web page: https:///nohost"},
