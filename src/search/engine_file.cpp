@@ -63,8 +63,11 @@ const char* addressFault(const std::string& address, parsedURL& url) {
         return scheme.starts_with("http://") || scheme.starts_with("https://") ? notAnAddress : notWeb;
     }
     if (url.scheme != "http" && url.scheme != "https") return notWeb;
-    // A single trailing dot names the same host in DNS.
-    if (url.host.empty() || url.host == ".") return noHost;
+    // A single trailing dot names the same host in DNS; a name with an empty
+    // label names none.
+    const std::string_view bare = std::string_view(url.host).substr(0, url.host.size() - (url.host.ends_with('.') ? 1 : 0));
+    if (bare.empty() || bare.starts_with('.') || bare.ends_with('.') || bare.find("..") != std::string_view::npos)
+        return noHost;
     const size_t mark = address.find(queryMark);
     if (mark == std::string::npos) return noQueryMark;
     if (address.find(queryMark, mark + queryMark.size()) != std::string::npos) return twoQueryMarks;

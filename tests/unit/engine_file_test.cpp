@@ -82,6 +82,8 @@ TEST_F(EnginesFile, EachLineGivesAnEngineOrItsReason) {
         {"no host", "F = https:///search?q=%s", "the address has no host"},
         {"no authority", "F = https:search?q=%s", "the address has no host"},
         {"a host of a dot alone", "F = https://./search?q=%s", "the address has no host"},
+        {"a host with an empty label", "F = https://a..example/?q=%s", "the address has no host"},
+        {"a host with two trailing dots", "F = https://a.example../?q=%s", "the address has no host"},
         {"no %s", "F = https://a.example/?q=", "the address has no %s where the query goes"},
         {"a capital %S", "F = https://a.example/?q=%S", "the address has no %s where the query goes"},
         {"two %s", "F = https://a.example/%s?q=%s", "the address has more than one %s"},
