@@ -27,8 +27,8 @@ inline constexpr int idLabel = 1004;
 inline constexpr int idAbout = 2001;
 inline constexpr int idExit = 2002;
 inline constexpr int idViewLog = 2003;
-inline constexpr int idEditEngines = 2004;
 inline constexpr int idOpenInBrowser = 2005;
+inline constexpr int idEditEngines = 2006;
 inline constexpr UINT_PTR startupTimer = 1;
 // Posted to the main window: one of the program's keys pressed in the page
 // (wParam the keyCommand, lParam the engine), carried out after the browser's

@@ -219,7 +219,7 @@ std::optional<ProcessEntry> newChild(const std::set<DWORD>& before, DWORD parent
 std::optional<std::wstring> editEngines(const App& app, HWND main) {
     std::set<DWORD> before;
     for (const auto& p : processes()) before.insert(p.pid);
-    if (!PostMessageW(main, WM_COMMAND, 2004, 0)) return std::nullopt;
+    if (!PostMessageW(main, WM_COMMAND, 2006, 0)) return std::nullopt;
     std::optional<ProcessEntry> notepad;
     if (!waitFor([&] { return (notepad = newChild(before, app.pid(), L"notepad.exe")).has_value(); }))
         return std::nullopt;
