@@ -27,6 +27,8 @@ inline constexpr int idLabel = 1004;
 inline constexpr int idAbout = 2001;
 inline constexpr int idExit = 2002;
 inline constexpr int idViewLog = 2003;
+inline constexpr int idOpenInBrowser = 2005;
+inline constexpr int idEditEngines = 2006;
 inline constexpr UINT_PTR startupTimer = 1;
 // Posted to the main window: one of the program's keys pressed in the page
 // (wParam the keyCommand, lParam the engine), carried out after the browser's
@@ -64,6 +66,14 @@ void showTab();
 // The engine at `index` is selected: what a click on its tab does.
 void selectEngine(int index);
 void updateTitle(bool loading);
+
+// The engines file (engines_win): read at start-up before the tab strip is
+// filled; what it had to say shown once the window is up, over it; File >
+// Edit engines... And File > Open in browser.
+void readEnginesFile();
+void showEnginesFileMessage();
+void editEnginesFile();
+void openPageInBrowser();
 
 // Putting the browser into the page area (embed_win).
 bool embedBrowser(const std::string& folder);

@@ -16,9 +16,9 @@ extern GtkWidget* mainWindow;    // the toplevel; null until created
 extern GtkWidget* contentBox;    // everything below the menu bar, as the Windows client area
 extern GtkWidget* searchEntry;
 extern GtkWidget* searchButton;
-extern GtkWidget* tabStrip;
+extern GtkWidget* tabStrip;      // a notebook of one empty page per engine: only its tabs show
 extern GtkWidget* menuBar;
-extern GtkWidget* searchRow;     // the label, the search box and the button      // a notebook of four empty pages: only its tabs show
+extern GtkWidget* searchRow;     // the label, the search box and the button
 extern gtkWebHost* browser;      // the one web view host, null until embedding has succeeded
 extern gtkFindBar* findBar;      // below the page, with the browser
 
@@ -56,6 +56,14 @@ void updateTitle(bool loading);
 
 // A page's full screen: the window's own rows hide while it lasts (fullscreen_gtk).
 void followFullScreen(GtkWidget* view);
+
+// The engines file (engines_gtk): read at start-up before the tab strip is
+// filled; what it had to say shown once the window is up, over it; File >
+// Edit engines... And File > Open in browser.
+void readEnginesFile();
+void showEnginesFileMessage();
+void editEnginesFile();
+void openPageInBrowser();
 
 // Putting the browser into the page area (embed_gtk): the sites' data in
 // `dataFolder`, in memory only when it is empty, their cache in `cacheFolder`.

@@ -61,7 +61,8 @@ keyAction actionForKey(const keyPress& key, bool inPage, int engineCount, bool l
     case keyName::minus: return when(ctrlOnly, keyCommand::zoomOut);
     case keyName::digit: {
         if (key.ch == '0') return when(ctrlOnly, keyCommand::zoomReset);
-        const int index = key.ch - '1';
+        // Ctrl+9 is the last engine, however many there are, as browsers have it with their tabs.
+        const int index = key.ch == '9' ? engineCount - 1 : key.ch - '1';
         if (!only(key, true, false, false) || index < 0 || index >= engineCount) return {};
         return {keyCommand::selectEngine, index};
     }
@@ -71,6 +72,7 @@ keyAction actionForKey(const keyPress& key, bool inPage, int engineCount, bool l
         if (key.ch == 'R') return when(ctrlWithOrWithoutShift, keyCommand::reload);
         if (key.ch == 'F') return when(ctrlOnly, keyCommand::find);
         if (key.ch == 'P') return when(ctrlOnly, keyCommand::print);
+        if (key.ch == 'O') return when(only(key, true, true, false), keyCommand::openInBrowser);
         return {};
     case keyName::other: return {};
     }

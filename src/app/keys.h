@@ -1,6 +1,7 @@
 // The program's own keys, the same in every front end: moving the focus
 // around the window, switching engines, getting back to the search box from
-// anywhere, the page included, and the browser's own keys (history, reload,
+// anywhere, the page included, handing the page to the desktop's browser,
+// and the browser's own keys (history, reload,
 // zoom, find, print). The decisions are portable; each front end turns its
 // platform's key event into a keyPress and carries out the action. Where the
 // embedded browser has the browser's keys of its own (the Windows runtime),
@@ -27,7 +28,7 @@ enum class keyCommand {
     focusPrevious,   // Shift+Tab
     nextEngine,      // Ctrl+Tab, Ctrl+PageDown
     previousEngine,  // Ctrl+Shift+Tab, Ctrl+PageUp
-    selectEngine,    // Ctrl+1 .. Ctrl+<number of engines>
+    selectEngine,    // Ctrl+1 .. Ctrl+8 the engine at that place, Ctrl+9 the last
     focusSearch,     // Ctrl+L, Alt+D, Ctrl+E, Ctrl+K, F6: the search box, its text selected
     // The browser's keys:
     goBack,          // Alt+Left
@@ -41,6 +42,7 @@ enum class keyCommand {
     findNext,        // F3
     findPrevious,    // Shift+F3
     print,           // Ctrl+P
+    openInBrowser,   // Ctrl+Shift+O: the page in the desktop's browser
 };
 
 // The browser's keys, which an embedded browser may handle by itself.

@@ -168,7 +168,7 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     if (key.name == keyName::tab && inPage) lastPageTabTime = event->time;
     // Escape in the find bar closes it, whatever loads.
     const bool loading = browser && browser->loading() && focusedPlace() != focusPlace::find;
-    const keyAction action = actionForKey(key, inPage, engineCount, loading);
+    const keyAction action = actionForKey(key, inPage, engineCount(), loading);
     if (isBrowserCommand(action.command)) return runBrowserCommand(action.command);
     switch (action.command) {
     case keyCommand::focusNext:
@@ -177,10 +177,11 @@ gboolean onMainWindowKey(GtkWidget*, GdkEventKey* event, gpointer) {
     case keyCommand::nextEngine:
     case keyCommand::previousEngine:
     case keyCommand::selectEngine: {
-        const int index = engineAfterKey(action, currentTab, engineCount);
+        const int index = engineAfterKey(action, currentTab, engineCount());
         if (index != currentTab) gtk_notebook_set_current_page(GTK_NOTEBOOK(tabStrip), index);
         return TRUE;
     }
+    case keyCommand::openInBrowser: openPageInBrowser(); return TRUE;
     default: return FALSE;
     }
 }

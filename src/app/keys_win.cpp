@@ -67,12 +67,13 @@ void runAction(const keyAction& action, focusPlace from) {
     case keyCommand::nextEngine:
     case keyCommand::previousEngine:
     case keyCommand::selectEngine: {
-        const int index = engineAfterKey(action, currentTab, engineCount);
+        const int index = engineAfterKey(action, currentTab, engineCount());
         if (index == currentTab) break;
         SendMessageW(tabWnd, TCM_SETCURSEL, index, 0);
         selectEngine(index);
         break;
     }
+    case keyCommand::openInBrowser: openPageInBrowser(); break;
     default: break;
     }
 }
@@ -95,7 +96,7 @@ bool onControlKey(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
     const focusPlace from = placeOf(control);
     const keyPress key = keyPressOf(wParam, isRepeat(lParam));
-    const keyAction action = actionForKey(key, false, engineCount);
+    const keyAction action = actionForKey(key, false, engineCount());
     if (!takesKey(action)) return false;
     if (actsOnPress(key, action)) runAction(action, from);
     dropCharacterOf(control);
@@ -119,7 +120,7 @@ LRESULT CALLBACK controlKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 // the browser has its answer.
 bool onPageKey(unsigned virtualKey, bool repeat) {
     const keyPress key = keyPressOf(virtualKey, repeat);
-    const keyAction action = actionForKey(key, true, engineCount);
+    const keyAction action = actionForKey(key, true, engineCount());
     if (!takesKey(action)) return false;
     if (actsOnPress(key, action))
         PostMessageW(mainWnd, pageKeyMessage, static_cast<WPARAM>(action.command), static_cast<LPARAM>(action.engine));

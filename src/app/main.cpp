@@ -54,7 +54,7 @@ static void createControls() {
 }
 
 static void insertTabs() {
-    for (int i = 0; i < engineCount; i++) {
+    for (int i = 0; i < engineCount(); i++) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         std::wstring name = wideText(engines[i].name);
@@ -125,6 +125,7 @@ static void run() {
     dpi = screenDPI();
     logScreenDpi(dpi);
     appInstance = GetModuleHandleW(nullptr);
+    readEnginesFile();
     resetCurrentURLs();
 
     if (!runtimeInstalled()) {
@@ -141,6 +142,7 @@ static void run() {
     startupDone = true;
     updateTitle(ready);
     SetFocus(editWnd);
+    showEnginesFileMessage();
     runMessageLoop();
     logExit();
 }

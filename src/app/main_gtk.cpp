@@ -49,6 +49,7 @@ int run() {
     }
     dpi = screenDPI();
     logScreenDpi(dpi);
+    readEnginesFile();
     resetCurrentURLs();
     runtimeFound("WebKitGTK", webEngineVersion(), Error::none());
 
@@ -60,6 +61,7 @@ int run() {
     updateTitle(ready);
     gtk_widget_grab_focus(searchEntry);
     if (!dataWritable) showDataFolderMessage(unwritable);
+    showEnginesFileMessage();
     gtk_main();
     logExit();
     return 0;

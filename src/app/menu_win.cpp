@@ -4,6 +4,9 @@
 HMENU buildMenu() {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, idOpenInBrowser, wideText(menuOpenInBrowserLabel).c_str());
+    AppendMenuW(file, MF_STRING, idEditEngines, wideText(menuEditEnginesLabel).c_str());
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(file, MF_STRING, idExit, wideText(menuExitLabel).c_str());
     HMENU help = CreatePopupMenu();
     AppendMenuW(help, MF_STRING, idViewLog, wideText(menuViewLogLabel).c_str());

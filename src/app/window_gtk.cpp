@@ -51,7 +51,7 @@ gboolean onWindowFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
 void onSearchClicked(GtkButton*, gpointer) { doSearch(); }
 
 void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer) {
-    if (page >= static_cast<guint>(engineCount)) return;
+    if (page >= static_cast<guint>(engineCount())) return;
     currentTab = static_cast<int>(page);
     showTab();
 }
@@ -70,6 +70,8 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 void onViewLog(GtkMenuItem*, gpointer) { openLogFile(); }
+void onOpenInBrowser(GtkMenuItem*, gpointer) { openPageInBrowser(); }
+void onEditEngines(GtkMenuItem*, gpointer) { editEnginesFile(); }
 void onAbout(GtkMenuItem*, gpointer) { showAbout(); }
 
 GtkWidget* menuItem(GtkWidget* menu, const char* label, void (*handler)(GtkMenuItem*, gpointer)) {
@@ -90,6 +92,9 @@ GtkWidget* subMenu(GtkWidget* bar, const char* label) {
 GtkWidget* buildMenu() {
     GtkWidget* bar = gtk_menu_bar_new();
     GtkWidget* file = subMenu(bar, menuFileLabel);
+    menuItem(file, menuOpenInBrowserLabel, onOpenInBrowser);
+    menuItem(file, menuEditEnginesLabel, onEditEngines);
+    gtk_menu_shell_append(GTK_MENU_SHELL(file), gtk_separator_menu_item_new());
     menuItem(file, menuExitLabel, onExit);
     GtkWidget* help = subMenu(bar, menuHelpLabel);
     menuItem(help, menuViewLogLabel, onViewLog);

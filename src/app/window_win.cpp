@@ -72,7 +72,7 @@ static void onSize(HWND hwnd, WPARAM kind) {
 static void onNotify(const NMHDR* header) {
     if (header->hwndFrom != tabWnd || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
     int selected = static_cast<int>(static_cast<int32_t>(SendMessageW(tabWnd, TCM_GETCURSEL, 0, 0)));
-    if (selected < 0 || selected >= engineCount) return;
+    if (selected < 0 || selected >= engineCount()) return;
     selectEngine(selected);
 }
 
@@ -82,6 +82,8 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
     case idAbout: showAbout(); break;
     case idExit: closeWindow(hwnd); break;
     case idViewLog: openLogFile(); break;
+    case idEditEngines: editEnginesFile(); break;
+    case idOpenInBrowser: openPageInBrowser(); break;
     default: break;
     }
 }

@@ -1,13 +1,14 @@
 // The browser's failures: the decisions and their log lines.
 #include "browser/browser_failure.h"
 
-#include <cstdio>
-
 #include "shell/log.h"
 
+// Written by hand rather than with snprintf, whose static implementation in the
+// Windows build would cost the executable far more than the program's own code.
 std::string hexCode(uint32_t code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(code));
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, code >>= 4) text[static_cast<size_t>(i)] = digits[code & 0xF];
     return text;
 }
 

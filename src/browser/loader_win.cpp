@@ -6,7 +6,6 @@
 // machine.
 #include "browser/loader.h"
 
-#include <cstdio>
 #include <string>
 
 #include "browser/runtime_version.h"
@@ -40,8 +39,10 @@ std::string win32ErrorText(DWORD code) {
                              sizeof buffer / sizeof buffer[0], nullptr);
     while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ')) --n;
     if (n == 0) {
+        // The system's wsprintfA: snprintf's static implementation would cost
+        // the executable about a tenth of its size.
         char text[32];
-        std::snprintf(text, sizeof text, "Win32 error %lu", static_cast<unsigned long>(code));
+        wsprintfA(text, "Win32 error %lu", static_cast<unsigned long>(code));
         return text;
     }
     return narrow(std::wstring(buffer, n));
@@ -171,8 +172,8 @@ std::string installedRuntimeVersion(Error& err) {
         // A missing file (low word 2) is how the loader says nothing is installed.
         if (FAILED(hr) && (hr & 0xFFFF) != 2) {
             char message[96];
-            std::snprintf(message, sizeof message, "GetAvailableCoreWebView2BrowserVersionString returned HRESULT 0x%X",
-                          static_cast<unsigned>(hr));
+            wsprintfA(message, "GetAvailableCoreWebView2BrowserVersionString returned HRESULT 0x%X",
+                      static_cast<unsigned>(hr));
             err = Error::of(message);
         }
         return text;

@@ -6,12 +6,7 @@
 #include <string>
 #include <string_view>
 
-struct parsedURL {
-    std::string scheme;  // lower case
-    std::string host;    // lower case, no user info, port or IPv6 brackets
-};
-// Parses an absolute URL by RFC 3986's generic syntax; false when it does not parse.
-bool parseURL(std::string_view text, parsedURL& out);
+#include "shell/url.h"
 
 // The longest address that a report may carry, in UTF-16 units: the browser's
 // own limit for addresses. A longer one is not a report.

@@ -125,6 +125,8 @@ struct webHost {
     Error putBounds(const RECT& bounds);
     Error getBounds(RECT& bounds, bool& have);
     void notifyParentWindowPositionChanged();
+    // The address of the page the browser shows, "" when it has none (page_address_win).
+    std::string pageAddress();
 };
 
 // Thrown out of webHost's waits when the thread's quit message arrives.

@@ -44,8 +44,7 @@ void writeStderr(const std::string& text) {
     SYSTEMTIME t;
     GetLocalTime(&t);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04u/%02u/%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
+    wsprintfA(stamp, "%04u/%02u/%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     const std::string line = stamp + text + "\n";
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
@@ -55,7 +54,7 @@ void writeStderr(const std::string& text) {
 
 Error hresultError(const char* call, HRESULT hr) {
     char text[64];
-    std::snprintf(text, sizeof text, "%s returned HRESULT 0x%X", call, static_cast<unsigned>(hr));
+    wsprintfA(text, "%s returned HRESULT 0x%X", call, static_cast<unsigned>(hr));
     return Error::of(text);
 }
 

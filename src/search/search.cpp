@@ -66,12 +66,12 @@ SearchOutcome acceptSearch(std::string_view editText, int64_t nowNs) {
     if (query.empty()) return SearchOutcome::Empty;
 
     const std::string escaped = queryEscape(query);
-    std::string url = engines[currentTab].searchPrefix + escaped;
+    std::string url = searchAddress(engines[currentTab], escaped);
     if (isRepeatSearch(url, nowNs)) return SearchOutcome::Repeat;
 
     lastSearchURL = std::move(url);
     lastSearchTime = nowNs;
-    for (engine& e : engines) e.currentURL = e.searchPrefix + escaped;
+    for (engine& e : engines) e.currentURL = searchAddress(e, escaped);
     lastQuery = query;
     logf("search %q", query);
     return SearchOutcome::Accepted;

@@ -6,7 +6,6 @@
 #include "shell/log.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "shell/unicode.h"
 
@@ -240,11 +239,26 @@ std::string truncateCodePoints(std::string_view utf8, size_t n) {
     return std::string(utf8.substr(0, pos));
 }
 
+// `value` in decimal, at least `width` digits with leading zeros. By hand
+// rather than with snprintf, whose static implementation in the Windows build
+// would cost the executable far more than the program's own code.
+static void appendPadded(std::string& out, int value, size_t width, char after) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < width) out.append(width - digits.size(), '0');
+    out += digits;
+    if (after) out += after;
+}
+
 std::string formatTimestamp(const LocalTime& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.millisecond);
-    return buffer;
+    std::string text;
+    appendPadded(text, t.year, 4, '-');
+    appendPadded(text, t.month, 2, '-');
+    appendPadded(text, t.day, 2, ' ');
+    appendPadded(text, t.hour, 2, ':');
+    appendPadded(text, t.minute, 2, ':');
+    appendPadded(text, t.second, 2, '.');
+    appendPadded(text, t.millisecond, 3, 0);
+    return text;
 }
 
 std::string logLine(const LocalTime& t, std::string_view message) {

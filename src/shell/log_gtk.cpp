@@ -3,8 +3,6 @@
 // folder cannot be written. "View log file" hands the file to the desktop's
 // default text editor.
 #include <fcntl.h>
-#include <gio/gio.h>
-#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -13,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/desktop_gtk.h"
 #include "shell/folders_gtk.h"
 #include "shell/log.h"
 
@@ -72,26 +71,6 @@ void openLogFile() {
                                                          " and goes to standard error"));
         return;
     }
-    GAppInfo* editor = g_app_info_get_default_for_type("text/plain", FALSE);
-    if (!editor) {
-        logViewerNotStarted("the text editor", Error::of("no application is set for text/plain"));
-        return;
-    }
-    const std::string name = std::string("the text editor (") + g_app_info_get_name(editor) + ")";
-    GFile* file = g_file_new_for_path(logPath.c_str());
-    GList* files = g_list_append(nullptr, file);
-    GError* error = nullptr;
-    // The desktop's launch: the editor starts on this display and, with the
-    // time of the user's click, comes up in front of the window.
-    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
-    gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
-    const bool launched = g_app_info_launch(editor, files, G_APP_LAUNCH_CONTEXT(context), &error);
-    g_object_unref(context);
-    if (!launched) {
-        logViewerNotStarted(name, Error::of(error ? error->message : "unknown error"));
-        g_clear_error(&error);
-    }
-    g_list_free(files);
-    g_object_unref(file);
-    g_object_unref(editor);
+    std::string editor;
+    if (const Error failure = openInTextEditor(logPath, editor)) logViewerNotStarted(editor, failure);
 }

@@ -2,9 +2,8 @@
 // write, never closed. Nothing here reports failure; a log that cannot be
 // opened simply stays silent.
 #include <windows.h>
-#include <shellapi.h>
 
-#include "shell/ui_win.h"
+#include "shell/desktop_win.h"
 #include "shell/log.h"
 #include "shell/paths.h"
 #include "shell/unicode.h"
@@ -63,36 +62,9 @@ void logWrite(std::string_view message) {
     WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// The shell library is large and only this menu command needs it, so it is
-// loaded (from the system folder only) when the command is first used rather
-// than with the program.
-static decltype(&ShellExecuteExW) shellExecuteEx() {
-    static decltype(&ShellExecuteExW) fn = [] {
-        HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return shell ? reinterpret_cast<decltype(&ShellExecuteExW)>(
-                           reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")))
-                     : nullptr;
-    }();
-    return fn;
-}
-
-// Notepad may be missing (it can be removed from current Windows). The shell
-// would then show an error box of its own, which the program does not want:
-// the failure goes to the log instead.
+// Notepad may be missing (it can be removed from current Windows): nothing is
+// shown then, and the log says why.
 void openLogFile() {
     if (logPath.empty()) return;
-    const std::wstring parameters = wideText(logPath);
-    SHELLEXECUTEINFOW run{};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_FLAG_NO_UI;
-    run.lpVerb = L"open";
-    run.lpFile = L"notepad.exe";
-    run.lpParameters = parameters.c_str();
-    run.nShow = SW_SHOW;
-    Error failure = Error::none();
-    if (auto open = shellExecuteEx(); !open)
-        failure = Error::of("shell32.dll could not be loaded");
-    else if (!open(&run))
-        failure = Error::of("ShellExecuteExW failed with error " + std::to_string(GetLastError()));
-    if (failure) logViewerNotStarted("notepad.exe", failure);
+    if (const Error failure = startNotepad(logPath)) logViewerNotStarted("notepad.exe", failure);
 }

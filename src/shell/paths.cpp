@@ -122,3 +122,7 @@ std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home
 std::string linuxCacheFolder(std::string_view xdgCacheHome, std::string_view home) {
     return xdgProgramFolder(xdgCacheHome, home, ".cache");
 }
+
+std::string linuxConfigFolder(std::string_view xdgConfigHome, std::string_view home) {
+    return xdgProgramFolder(xdgConfigHome, home, ".config");
+}

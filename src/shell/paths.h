@@ -21,6 +21,10 @@ std::string linuxDataFolder(std::string_view xdgStateHome, std::string_view home
 // The per-user cache folder on Linux, by the same rules: XDG_CACHE_HOME, or
 // `home` followed by ".cache"; then "Belmoth" and "Quorvan3".
 std::string linuxCacheFolder(std::string_view xdgCacheHome, std::string_view home);
+// The per-user settings folder on Linux (the engines file's), by the same
+// rules: XDG_CONFIG_HOME, or `home` followed by ".config"; then "Belmoth" and
+// "Quorvan3".
+std::string linuxConfigFolder(std::string_view xdgConfigHome, std::string_view home);
 
 // Windows half (paths_win.cpp).
 

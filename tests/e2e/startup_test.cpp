@@ -226,8 +226,9 @@ TEST_F(WithStandIn, InsideTheProcess) {
     ASSERT_TRUE(window->hasMenu);
     std::vector<std::string> menu;
     flattenMenu(window->menu, "", menu);
-    EXPECT_EQ(menu, (std::vector<std::string>{"&File >", "  E&xit = 2002", "&Help >", "  &View log file = 2003",
-                                              "  &About Quorvan... = 2001"}));
+    EXPECT_EQ(menu, (std::vector<std::string>{"&File >", "  Open in &browser = 2005", "  &Edit engines... = 2006",
+                                              "   = 0 type 2048 state 3", "  E&xit = 2002", "&Help >",
+                                              "  &View log file = 2003", "  &About Quorvan... = 2001"}));
 
     const LONG fontHeight = -(screenDpi() * 9 / 72);
     const auto children = childWindows(main);

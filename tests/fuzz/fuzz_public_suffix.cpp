@@ -45,7 +45,7 @@ bool isDomainName(std::string_view name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const engine& e = engines[input.ConsumeIntegralInRange<int>(0, engineCount - 1)];  // from the input's end
+    const engine& e = engines[input.ConsumeIntegralInRange<int>(0, engineCount() - 1)];  // from the input's end
     const std::string host = input.ConsumeRemainingBytesAsString();
     const std::string_view name = std::string_view(host).substr(0, host.size() - (host.ends_with('.') ? 1 : 0));
     const std::string_view suffix = publicSuffix(host);

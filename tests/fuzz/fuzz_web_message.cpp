@@ -52,7 +52,7 @@ bool isWebScheme(const parsedURL& url) { return url.scheme == "http" || url.sche
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const int tab = input.ConsumeIntegralInRange<int>(0, engineCount - 1);
+    const int tab = input.ConsumeIntegralInRange<int>(0, engineCount() - 1);
     const bool rawUnits = input.ConsumeBool();
     const std::string sourceBytes = input.ConsumeRandomLengthString();
     const std::string messageBytes = input.ConsumeRandomLengthString();
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(isValidUtf8(line), "a logged line is UTF-8");
     }
     require(currentTab == tab, "the selected tab stays");
-    for (int i = 0; i < engineCount; ++i) {
+    for (int i = 0; i < engineCount(); ++i) {
         if (i != tab) require(engines[i].currentURL == engines[i].homeURL, "only the selected engine is written");
     }
 

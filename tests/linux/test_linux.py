@@ -892,6 +892,205 @@ class Quitting(ProgramTest):
         self.assertEqual(self.q.process.wait(20), 0, "the program's exit code")
 
 
+# ---- the engines file, Edit engines... and Open in browser ------------------------------------------
+
+SIX_ENGINES = """# six engines
+Google = https://www.google.com/search?q=%s
+Yahoo = https://search.yahoo.com/search?p=%s
+
+Bing = https://www.bing.com/search?q=%s
+arXiv = https://arxiv.org/search/?searchtype=all&query=%s
+Example \u03a9 = https://example.org/search?lang=en&q=%s
+Frames = https://frames.example/search?q=%s
+"""
+
+
+class EnginesFile(unittest.TestCase):
+    """Each test starts a program of its own, in a home prepared first: an
+    engines file in its settings folder, and a text editor and a browser of
+    the test's own as the desktop's defaults, which write down what they were
+    given."""
+
+    def start(self, engines=None):
+        self.home = RIG.new_home()
+        self.settings = os.path.join(self.home, "config", "Belmoth", "Quorvan3")
+        self.engines_path = os.path.join(self.settings, "engines.txt")
+        if engines is not None:
+            os.makedirs(self.settings)
+            with open(self.engines_path, "wb") as f:
+                f.write(engines if isinstance(engines, bytes) else engines.encode("utf-8"))
+        self.given = os.path.join(self.home, "given")
+        apps = os.path.join(self.home, "data", "applications")
+        os.makedirs(apps)
+        for name, mime in (("editor", "text/plain;"), ("browser", "x-scheme-handler/http;x-scheme-handler/https;")):
+            script = os.path.join(self.home, name + ".sh")
+            with open(script, "w") as f:
+                f.write('#!/bin/sh\nprintf "%s %s\\n" ' + name + ' "$1" >>"' + self.given + '"\n')
+            os.chmod(script, 0o755)
+            with open(os.path.join(apps, "quorvan-test-%s.desktop" % name), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Test %s\nExec=%s %s\nMimeType=%s\n" % (
+                    name, script, "%f" if name == "editor" else "%u", mime))
+        with open(os.path.join(self.home, "config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/plain=quorvan-test-editor.desktop\n"
+                    "x-scheme-handler/http=quorvan-test-browser.desktop\n"
+                    "x-scheme-handler/https=quorvan-test-browser.desktop\n")
+        self.q = Quorvan(RIG)
+        self.addCleanup(self.end)
+        self.q.start(home=self.home)
+        self.q.wait_log("navigation completed", timeout=30)
+        return self.q
+
+    def end(self):
+        code = self.q.close()
+        self.assertEqual(code, 0, "the program's exit code")
+
+    def given_lines(self):
+        try:
+            with open(self.given) as f:
+                return f.read().splitlines()
+        except OSError:
+            return []
+
+    def choose(self, label):
+        item = rigmod.find(self.q.app, lambda a: rigmod.role(a) == rigmod.pyatspi.ROLE_MENU_ITEM
+                           and a.name.replace("_", "") == label)
+        self.assertIsNotNone(item, "no menu item " + label)
+        item.queryAction().doAction(0)
+
+    def alerts(self):
+        return [a for a in rigmod.descendants(self.q.app) if rigmod.role(a) == rigmod.pyatspi.ROLE_ALERT
+                and rigmod.has_state(a, rigmod.pyatspi.STATE_SHOWING)]
+
+    def alert_text(self):
+        alert = wait_for(self.alerts, 20, what="the message about the engines file")[0]
+        return "\n".join(a.name for a in rigmod.descendants(alert) if rigmod.role(a) == rigmod.pyatspi.ROLE_LABEL)
+
+    def test_six_engines_six_tabs_the_sixth_searched_selected_by_ctrl_9_and_its_site_kept(self):
+        q = self.start(SIX_ENGINES)
+        names = ["Google", "Yahoo", "Bing", "arXiv", "Example \u03a9", "Frames"]
+        self.assertEqual([t.name for t in q.tabs()], names)
+        self.assertIn("engines file %s: 6 engines" % self.engines_path, q.log())
+        self.assertEqual(self.alerts(), [], "no message for a file without a fault")
+
+        q.click_tab(5)
+        wait_for(lambda: q.selected_tab() == 5, what="the sixth tab selected")
+        before = len(q.log())
+        q.search("six engines")
+        results = "https://frames.example/search?q=six+engines"
+        q.wait_log('search "six engines"', before)
+        q.wait_log("show tab Frames -> " + results, before)
+        q.wait_log("page url (Frames): " + results, before)
+        q.wait_log(results_info("six engines", "frames.example"), before)
+        q.wait_title(lambda t: t == BASE_TITLE + "  |  six engines", what="the query in the title")
+
+        # A page of the engine's own site is remembered.
+        before = len(q.log())
+        q.click_row("country")
+        kept = results + "&page=2"
+        q.wait_log("page url (Frames): " + kept, before)
+
+        # Another tab, then Ctrl+9 (by its key code): the last engine, on the kept page.
+        q.click_tab(4)
+        q.wait_log("show tab Example \u03a9 -> https://example.org/search?lang=en&q=six+engines", before)
+        q.click_accessible(q.entry)
+        q.wait_focus("entry")
+        before = len(q.log())
+        RIG.key_codes("ctrl+18")
+        wait_for(lambda: q.selected_tab() == 5, what="Ctrl+9 to select the sixth tab")
+        q.wait_log("show tab Frames -> " + kept, before)
+        # Ctrl+Tab from the last goes round to the first.
+        RIG.key_codes("ctrl+23")
+        wait_for(lambda: q.selected_tab() == 0, what="Ctrl+Tab to go round to the first")
+
+    def test_refused_lines_are_listed_in_one_message_over_the_window_and_logged(self):
+        q = self.start("Alpha = https://example.org/search?q=%s\n"
+                       "no equals sign\n"
+                       "ALPHA = https://frames.example/search?q=%s\n"
+                       "Files = file:///etc/passwd?%s\n"
+                       "Beta = https://frames.example/search?q=%s\n")
+        text = self.alert_text()
+        self.assertIn("Some lines of the engines file were skipped:", text)
+        self.assertIn(self.engines_path, text)
+        for line in ('Line 2: no "=" between a name and an address.',
+                     "Line 3: the name is taken by an engine above it.",
+                     "Line 4: the address is not http or https."):
+            self.assertIn(line, text)
+        dialogs = [w for w in q.top_windows() if w != q.window]
+        self.assertEqual([q.transient_for(w) for w in dialogs], [q.window], "one message, owned by the main window")
+        log = q.log()
+        self.assertEqual([l for l in log if l.startswith("engines file")], [
+            'engines file line 2 refused (no "=" between a name and an address): "no equals sign"',
+            'engines file line 3 refused (the name is taken by an engine above it): '
+            '"ALPHA = https://frames.example/search?q=%s"',
+            'engines file line 4 refused (the address is not http or https): "Files = file:///etc/passwd?%s"',
+            "engines file %s: 2 engines" % self.engines_path,
+        ])
+        self.assertEqual([t.name for t in q.tabs()], ["Alpha", "Beta"])
+        self.assertIn("show tab Alpha -> https://example.org/", log)
+        before = len(q.log())
+        q.search("good engines")
+        q.wait_log(results_info("good engines", "example.org"), before)
+
+    def test_a_file_that_is_not_utf8_gives_the_four_and_says_so(self):
+        q = self.start(b"Caf\xe9 = https://example.org/search?q=%s\n")
+        text = self.alert_text()
+        self.assertIn("The engines file was not used: it is not UTF-8 text.", text)
+        self.assertIn("engines file %s not used (it is not UTF-8 text): the four built-in engines" % self.engines_path,
+                      q.log())
+        self.assertEqual([t.name for t in q.tabs()], ENGINES)
+
+    def test_edit_engines_writes_the_four_privately_when_there_is_no_file_and_never_replaces_it(self):
+        q = self.start()
+        self.assertFalse(os.path.exists(self.settings))
+        self.assertFalse(any("engines" in l for l in q.log()), "no file: not a word of it")
+        self.choose("Edit engines...")
+        wait_for(lambda: self.given_lines(), 20, what="the text editor to be started")
+        self.assertEqual(self.given_lines(), ["editor " + self.engines_path])
+        self.assertEqual(os.stat(self.settings).st_mode & 0o777, 0o700)
+        self.assertEqual(os.stat(self.engines_path).st_mode & 0o777, 0o600)
+        with open(self.engines_path) as f:
+            written = f.read()
+        self.assertTrue(written.startswith("# Quorvan v3's search engines"), written)
+        self.assertTrue(written.endswith("Google = https://www.google.com/search?q=%s\n"
+                                         "Yahoo = https://search.yahoo.com/search?p=%s\n"
+                                         "Bing = https://www.bing.com/search?q=%s\n"
+                                         "arXiv = https://arxiv.org/search/?searchtype=all&query=%s\n"), written)
+        self.assertIn("edit engines: %s written with the four built-in engines" % self.engines_path, q.log())
+
+        with open(self.engines_path, "w") as f:
+            f.write("Mine = https://example.org/search?q=%s\n")
+        self.choose("Edit engines...")
+        wait_for(lambda: len(self.given_lines()) == 2, 20, what="the text editor to be started again")
+        with open(self.engines_path) as f:
+            self.assertEqual(f.read(), "Mine = https://example.org/search?q=%s\n")
+        self.assertEqual(len([l for l in q.log() if l.startswith("edit engines:")]), 1)
+
+    def test_open_in_browser_hands_the_pages_address_to_the_default_browser(self):
+        q = self.start()
+        q.search_and_load("to the desktop")
+        results = RESULTS_PREFIX[0] + "to+the+desktop"
+        before = len(q.log())
+        self.choose("Open in browser")
+        wait_for(lambda: self.given_lines(), 20, what="the browser to be started")
+        self.assertEqual(self.given_lines(), ["browser " + results])
+        q.wait_log("open in browser: " + results, before)
+
+        # Ctrl+Shift+O (by its key code) from inside the page, on a page the user went to.
+        before = len(q.log())
+        q.click_row("country")
+        country = "https://www.google.de/search?q=to+the+desktop&page=2"
+        q.wait_log("page url (Google): " + country, before)
+        q.click_row("push")  # a click into the page gives it the focus; the address changes without a load
+        pushed = wait_for(lambda: next((l for l in q.log()[before:] if l.startswith("page url (Google): ") and
+                                        "pushed=1" in l), None), what="the pushed address")
+        pushed = pushed[len("page url (Google): "):]
+        q.wait_focus("page")
+        RIG.key_codes("ctrl+shift+32")
+        wait_for(lambda: len(self.given_lines()) == 2, 20, what="the browser to be started by the key")
+        self.assertEqual(self.given_lines()[1], "browser " + pushed)
+        q.wait_log("open in browser: " + pushed, before)
+
+
 # ---- assistive technology ---------------------------------------------------------------------------
 
 class Accessibility(ProgramTest):

@@ -189,7 +189,7 @@ protected:
 TEST_P(Forwarding, TheTabKeepsThePageBeforeOneThatForwardsByItself) {
     const forwardingCase& c = GetParam();
     for (const step& s : c.steps) run(s);
-    for (int i = 0; i < engineCount; ++i) {
+    for (int i = 0; i < engineCount(); ++i) {
         const auto wanted = c.addresses.find(i);
         EXPECT_EQ(engines[i].currentURL, wanted == c.addresses.end() ? engines[i].homeURL : wanted->second)
             << engines[i].name;

@@ -10,7 +10,7 @@ static std::ostream& operator<<(std::ostream& os, keyCommand command) {
     const char* names[] = {"none",      "focusNext",   "focusPrevious", "nextEngine", "previousEngine",
                            "selectEngine", "focusSearch", "goBack",     "goForward",  "reload",
                            "stopLoading",  "zoomIn",      "zoomOut",    "zoomReset",  "find",
-                           "findNext",     "findPrevious", "print"};
+                           "findNext",     "findPrevious", "print",      "openInBrowser"};
     return os << names[static_cast<int>(command)];
 }
 
@@ -48,6 +48,9 @@ TEST(KeysTest, EachKeyWithExactlyItsModifiers) {
         {"Ctrl+1", press(keyName::digit, '1', ctrl), selectEngine, selectEngine, 0},
         {"Ctrl+4", press(keyName::digit, '4', ctrl), selectEngine, selectEngine, 3},
         {"Ctrl+5", press(keyName::digit, '5', ctrl), none, none},  // no fifth engine
+        {"Ctrl+8", press(keyName::digit, '8', ctrl), none, none},
+        {"Ctrl+9", press(keyName::digit, '9', ctrl), selectEngine, selectEngine, 3},  // the last
+        {"Ctrl+Shift+9", press(keyName::digit, '9', ctrl | shift), none, none},
         {"Ctrl+0", press(keyName::digit, '0', ctrl), zoomReset, zoomReset},
         {"Alt+0", press(keyName::digit, '0', alt), none, none},
         {"Alt+1", press(keyName::digit, '1', alt), none, none},
@@ -91,6 +94,10 @@ TEST(KeysTest, EachKeyWithExactlyItsModifiers) {
         {"Ctrl+F3", press(keyName::f3, 0, ctrl), none, none},
         {"Ctrl+P", press(keyName::letter, 'P', ctrl), print, print},
         {"Alt+P", press(keyName::letter, 'P', alt), none, none},
+        // The page out to the desktop's browser, taken from the page too.
+        {"Ctrl+Shift+O", press(keyName::letter, 'O', ctrl | shift), openInBrowser, openInBrowser},
+        {"Ctrl+O", press(keyName::letter, 'O', ctrl), none, none},
+        {"Ctrl+Alt+Shift+O", press(keyName::letter, 'O', ctrl | alt | shift), none, none},
         {"Escape, nothing loading", press(keyName::escape, 0, plain), none, none},
     };
     for (const row& r : table) {
@@ -119,7 +126,8 @@ TEST(KeysTest, BrowserCommandsAreTold) {
     for (keyCommand c : {goBack, goForward, reload, stopLoading, zoomIn, zoomOut, zoomReset, find, findNext,
                          findPrevious, print})
         EXPECT_TRUE(isBrowserCommand(c)) << c;
-    for (keyCommand c : {none, focusNext, focusPrevious, nextEngine, previousEngine, selectEngine, focusSearch})
+    for (keyCommand c : {none, focusNext, focusPrevious, nextEngine, previousEngine, selectEngine, focusSearch,
+                         openInBrowser})
         EXPECT_FALSE(isBrowserCommand(c)) << c;
 }
 
@@ -160,6 +168,31 @@ TEST(KeysTest, SwitchingWrapsAroundAndSelectsTheNumberedEngine) {
     for (const row& r : table)
         EXPECT_EQ(engineAfterKey(r.action, r.current, engines), r.selected)
             << r.action.command << " " << r.action.engine << " from " << r.current;
+}
+
+// The user's engines file gives one to nine engines: Ctrl+1 to Ctrl+8 reach
+// those that are there, Ctrl+9 the last, and switching goes around them all.
+TEST(KeysTest, NumberedKeysAndSwitchingFollowTheNumberOfEngines) {
+    struct row {
+        int count;
+        char digit;
+        int engine;  // -1: the key is not the program's
+    };
+    const row table[] = {
+        {1, '1', 0}, {1, '2', -1}, {1, '9', 0},  {6, '6', 5},  {6, '7', -1},
+        {6, '9', 5}, {9, '8', 7},  {9, '9', 8},  {0, '9', -1}, {0, '1', -1},
+    };
+    for (const row& r : table) {
+        const keyAction a = actionForKey(press(keyName::digit, r.digit, ctrl), false, r.count);
+        EXPECT_EQ(a.command, r.engine < 0 ? none : selectEngine) << "Ctrl+" << r.digit << " of " << r.count;
+        if (r.engine >= 0) {
+            EXPECT_EQ(engineAfterKey(a, 0, r.count), r.engine) << "Ctrl+" << r.digit << " of " << r.count;
+        }
+    }
+    EXPECT_EQ(engineAfterKey({nextEngine}, 5, 6), 0);
+    EXPECT_EQ(engineAfterKey({previousEngine}, 0, 6), 5);
+    EXPECT_EQ(engineAfterKey({nextEngine}, 0, 1), 0);
+    EXPECT_EQ(engineAfterKey({nextEngine}, 7, 9), 8);
 }
 
 // A held key: the first press acts, its auto-repeats are still taken (the

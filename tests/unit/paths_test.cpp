@@ -124,4 +124,22 @@ TEST(LinuxCacheFolder, FollowsTheXdgCacheRules) {
     }
 }
 
+// The engines file's folder is the XDG settings folder, by the same rules.
+TEST(LinuxConfigFolder, FollowsTheXdgConfigRules) {
+    struct row {
+        const char* xdgConfigHome;
+        const char* home;
+        const char* want;
+    };
+    const row cases[] = {
+        {"/etc/ann", "/home/ann", "/etc/ann/Belmoth/Quorvan3"},
+        {"", "/home/ann", "/home/ann/.config/Belmoth/Quorvan3"},
+        {"config", "/home/ann/", "/home/ann/.config/Belmoth/Quorvan3"},
+        {"", "/", "/.config/Belmoth/Quorvan3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linuxConfigFolder(c.xdgConfigHome, c.home), c.want) << "XDG_CONFIG_HOME=" << c.xdgConfigHome;
+    }
+}
+
 }  // namespace

@@ -36,8 +36,8 @@ TEST(EngineTable, HoldsTheFourEnginesInTabOrder) {
         {"Bing", "https://www.bing.com/", "https://www.bing.com/search?q=", "bing."},
         {"arXiv", "https://arxiv.org/", "https://arxiv.org/search/?searchtype=all&query=", "arxiv.org"},
     };
-    ASSERT_EQ(engineCount, 4);
-    for (int i = 0; i < engineCount; ++i) {
+    ASSERT_EQ(engineCount(), 4);
+    for (int i = 0; i < engineCount(); ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(engines[i].name, expected[i].name);
         EXPECT_EQ(engines[i].homeURL, expected[i].homeURL);

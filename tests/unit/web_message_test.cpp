@@ -124,7 +124,7 @@ protected:
         currentTab = tab;
         const std::string from = source ? *source : ownAddress(message);
         onWebMessage(utf8ToUtf16(message).c_str(), utf8ToUtf16(from).c_str());
-        for (int i = 0; i < engineCount; ++i) {
+        for (int i = 0; i < engineCount(); ++i) {
             EXPECT_EQ(engines[i].currentURL, i == tab ? expectedURL : engines[i].homeURL) << engines[i].name;
         }
         EXPECT_EQ(loggedMessages(), expectedLog);
