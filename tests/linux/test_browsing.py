@@ -512,11 +512,16 @@ class PopUps(BrowsingTest):
     POPUP = "Sign-in window on example.org"
     OPENER = "Sign in on www.google.com"
 
-    def open_pop_up(self):
-        """The sign-in page with its pop-up shown in its place: (page, pop-up)."""
-        page = self.open_sign_in_page()
+    def show_pop_up(self):
+        """The sign-in page's pop-up, by its button: (page, pop-up)."""
+        page = self.wait_document(self.OPENER)
         self.click_in(page, 40, 80 + 12)  # "Sign in"
         return page, self.wait_document(self.POPUP)
+
+    def open_pop_up(self):
+        """The sign-in page with its pop-up shown in its place: (page, pop-up)."""
+        self.open_sign_in_page()
+        return self.show_pop_up()
 
     def done_button(self):
         popup = self.wait_document(self.POPUP)
@@ -531,30 +536,38 @@ class PopUps(BrowsingTest):
     def test_keys_act_on_the_pop_up_not_on_the_page_hidden_behind_it(self):
         self.open_pop_up()
         opener = self.served("www.google.com /signin.html")
-        # F5 loads the pop-up again, and only the pop-up.
-        shown = self.served("example.org /popup.html")
-        self.key("F5")
-        wait_for(lambda: self.served("example.org /popup.html") > shown, self.REACTION,
-                 what="the pop-up asked for again")
-        # Ctrl+F finds in the pop-up's text, which the page behind it does not have.
-        self.key("ctrl+f")
-        wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(), pyatspi.STATE_FOCUSED),
-                 self.REACTION, what="the find field's focus")
-        self.rig.type("opener")
-        wait_for(lambda: self.find_count() == "1 of 1", self.REACTION, what="the pop-up's one match")
-        self.key("Escape")
-        wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
-        # Zoom makes the pop-up's button wider on the screen.
+        with self.subTest(key="F5"):
+            # F5 loads the pop-up again, and only the pop-up.
+            shown = self.served("example.org /popup.html")
+            self.key("F5")
+            wait_for(lambda: self.served("example.org /popup.html") > shown, self.REACTION,
+                     what="the pop-up asked for again")
+            self.wait_document(self.POPUP)
+        with self.subTest(key="ctrl+f"):
+            # Ctrl+F finds in the pop-up's text, which the page behind it does not have.
+            self.key("ctrl+f")
+            wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(),
+                                                                                pyatspi.STATE_FOCUSED),
+                     self.REACTION, what="the find field's focus")
+            self.rig.type("opener")
+            try:
+                wait_for(lambda: self.find_count() == "1 of 1", self.REACTION, what="the pop-up's one match")
+            finally:
+                self.key("Escape")
+                wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
         width = rigmod.extents(self.done_button())[2]
-        self.key("ctrl+plus")
-        wait_for(lambda: rigmod.extents(self.done_button())[2] >= width * 1.05, self.REACTION,
-                 what="the pop-up zoomed in")
-        # Back, with nothing behind the pop-up, closes it: the page is back where it was, unzoomed.
-        self.key("alt+Left")
-        page = self.wait_document(self.OPENER)
-        wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up gone")
-        sign_in = rigmod.find(page, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON and a.name == "Sign in")
-        self.assertEqual(rigmod.extents(sign_in)[2], width, "the page's zoom")
+        with self.subTest(key="ctrl+plus"):
+            # Zoom makes the pop-up's button wider on the screen.
+            self.key("ctrl+plus")
+            wait_for(lambda: rigmod.extents(self.done_button())[2] >= width * 1.05, self.REACTION,
+                     what="the pop-up zoomed in")
+        with self.subTest(key="alt+Left"):
+            # Back, with nothing behind the pop-up, closes it: the page is back where it was, unzoomed.
+            self.key("alt+Left")
+            page = self.wait_document(self.OPENER)
+            wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up gone")
+            sign_in = rigmod.find(page, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON and a.name == "Sign in")
+            self.assertEqual(rigmod.extents(sign_in)[2], width, "the page's zoom")
         self.assertEqual(self.served("www.google.com /signin.html"), opener, "the page behind asked for again")
 
     def test_tab_enters_the_pop_up_never_the_page_hidden_behind_it(self):
@@ -579,9 +592,12 @@ class PopUps(BrowsingTest):
         self.kill_web_processes()
         self.q.wait_log(Failures.RELOADED, before)
         self.q.wait_log(re.compile(r"page info: Sign in on www\.google\.com \| .*"), before)
-        self.wait_document(self.OPENER)
         wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up gone")
-        # The page has the keys again: F5 loads it.
+        # The page is what the page area shows: its button is there to click
+        # (not under a pop-up left blank), and it has the keys again.
+        self.show_pop_up()
+        self.key("alt+Left")
+        wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up closed")
         before = len(self.q.log())
         self.key("F5")
         self.q.wait_log(re.compile(r"page info: Sign in on www\.google\.com \| .*"), before)
