@@ -322,7 +322,11 @@ WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageSc
 void gtkWebHost::requestPage(const std::string& url) {
     const pageActions actions = area.pageRequested(monotonicNow());
     carryOut(actions);
-    if (actions.navigate) navigate(url);
+    if (!actions.navigate) return;
+    // A window the page asked for that the engine has not shown yet goes
+    // with the page that asked for it, rather than over the new one.
+    if (popup) closePopup(*this);
+    navigate(url);
 }
 
 // Only what a view that lives in the program's own process can be asked:
