@@ -658,6 +658,28 @@ class FullScreen(BrowsingTest):
                  what="the search row and the tab strip back")
         wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
 
+    def test_full_screen_ends_when_its_hung_page_is_ended_and_loaded_again(self):
+        self.q.search_and_load("full")
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
+        window = self.q.page_box()
+        self.enter_full_screen()
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + 144 + 12)  # "Hang the page"
+
+        # The engine notices a hung page when it next waits for it: on the user's next input.
+        def noticed():
+            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
+                return True
+            self.rig.click(x + 600, y + 400)
+            return False
+        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        self.q.wait_log(re.compile(r"page not responding for .*: reloading the page"), before, 90)
+        self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before, 30)
+        wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                 what="the search row and the tab strip back")
+        wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
     def test_full_screen_is_the_page_alone_and_the_download_bar_comes_back_after(self):
         self.q.search_and_load("full")
         before = len(self.q.log())
