@@ -10,6 +10,7 @@
 
 struct gtkWebHost;
 struct gtkFindBar;
+struct gtkDownloadBar;
 
 extern std::string dataDir;
 extern GtkWidget* mainWindow;    // the toplevel; null until created
@@ -21,6 +22,7 @@ extern GtkWidget* menuBar;
 extern GtkWidget* searchRow;     // the label, the search box and the button
 extern gtkWebHost* browser;      // the one web view host, null until embedding has succeeded
 extern gtkFindBar* findBar;      // below the page, with the browser
+extern gtkDownloadBar* downloadBar;  // under the tab strip, with the browser
 
 // The main window with its menu bar, search row and tab strip, shown (window_gtk).
 void createMainWindow();
@@ -54,8 +56,9 @@ void doSearch();
 void showTab();
 void updateTitle(bool loading);
 
-// A page's full screen: the window's own rows hide while it lasts (fullscreen_gtk).
-void followFullScreen(GtkWidget* view);
+// A page's full screen: the window's own rows hide while it lasts, and come
+// back, the window out of full screen, when it ends (fullscreen_gtk).
+void followFullScreen(gtkWebHost& host);
 
 // The engines file (engines_gtk): read at start-up before the tab strip is
 // filled; what it had to say shown once the window is up, over it; File >

@@ -13,6 +13,7 @@
 
 gtkWebHost* browser = nullptr;
 gtkFindBar* findBar = nullptr;
+gtkDownloadBar* downloadBar = nullptr;
 
 namespace {
 
@@ -24,9 +25,14 @@ void onNavigationCompleted() {
 
 bool viewPlaced = false;
 
-// The find bar closed: the reader goes on in the page.
+// The find bar closed: the reader goes on in the page, or in the pop-up in its place.
 void onFindBarClosed() {
-    if (browser) gtk_widget_grab_focus(GTK_WIDGET(browser->view));
+    if (browser) gtk_widget_grab_focus(GTK_WIDGET(browser->shownView()));
+}
+
+// A pop-up shown in the page's place, or closed: the find bar finds in what is shown.
+void onShownViewChanged() {
+    if (browser && findBar) findBar->follow(browser->shownView());
 }
 
 void onViewAllocated(GtkWidget*, GdkRectangle* area, gpointer) {
@@ -47,8 +53,7 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onPageButton), nullptr);
     g_signal_connect(view, "scroll-event", G_CALLBACK(onPageScroll), nullptr);
-    // Full screen for the page's view and its pop-ups' alike.
-    host->followViews(followFullScreen);
+    followFullScreen(*host);
     gtk_box_pack_start(GTK_BOX(contentBox), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
     while (!viewPlaced && !windowClosed) g_main_context_iteration(nullptr, TRUE);
@@ -59,11 +64,12 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     logEmbedReady(since(start));
     browser = host;
     findBar = newFindBar(host->view, onFindBarClosed);
+    host->onShownViewChanged = onShownViewChanged;
     gtk_box_pack_start(GTK_BOX(contentBox), findBar->row, FALSE, FALSE, 0);
     // Under the tab strip, above the page.
-    gtkDownloadBar* downloads = newDownloadBar(webkit_web_view_get_context(host->view));
-    gtk_box_pack_start(GTK_BOX(contentBox), downloads->row, FALSE, FALSE, 0);
-    gtk_box_reorder_child(GTK_BOX(contentBox), downloads->row, 2);
+    downloadBar = newDownloadBar(webkit_web_view_get_context(host->view));
+    gtk_box_pack_start(GTK_BOX(contentBox), downloadBar->row, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(contentBox), downloadBar->row, 2);
     watchClosing(*host);
     rememberPageArea();
     int left = 0, top = 0, right = 0, bottom = 0;

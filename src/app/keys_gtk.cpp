@@ -97,11 +97,9 @@ keyPress keyPressOf(const GdkEventKey& event) {
     return readKey(r);
 }
 
+// In the view the user sees: the page, or the pop-up in its place.
 bool focusInPage() {
-    if (!browser) return false;
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mainWindow));
-    GtkWidget* view = GTK_WIDGET(browser->view);
-    return focus && (focus == view || gtk_widget_is_ancestor(focus, view));
+    return browser && browser->holdsFocus(gtk_window_get_focus(GTK_WINDOW(mainWindow)));
 }
 
 // The search box takes the focus with its text selected, ready to type over.
@@ -136,8 +134,9 @@ void moveFocusFrom(focusPlace from, bool forward) {
     }
 }
 
-// The browser's commands, from a key or the mouse; false when there is no
-// browser to carry one out.
+// The browser's commands, from a key or the mouse, on the view the user sees;
+// false when there is no browser to carry one out. A pop-up's loads are not
+// the tab's: the title's loading note is the page's alone.
 bool runBrowserCommand(keyCommand command) {
     if (!browser) return false;
     switch (command) {
@@ -145,7 +144,7 @@ bool runBrowserCommand(keyCommand command) {
     case keyCommand::goForward: browser->goForward(); return true;
     case keyCommand::reload:
         browser->reload();
-        updateTitle(true);
+        if (!browser->area.commandsGoToPopup()) updateTitle(true);
         return true;
     case keyCommand::stopLoading: return browser->stop();
     case keyCommand::zoomIn:

@@ -15,7 +15,7 @@ void doSearch() {
 void showTab() {
     const std::string& address = tabToShow();
     if (!browser) return;
-    browser->navigate(address);
+    browser->requestPage(address);
     if (startupDone) updateTitle(true);
 }
 

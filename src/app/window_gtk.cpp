@@ -5,6 +5,7 @@
 
 #include "app/app_gtk.h"
 #include "app/layout.h"
+#include "browser/webhost_gtk.h"
 #include "search/engines.h"
 #include "search/search.h"
 #include "shell/log.h"
@@ -58,6 +59,7 @@ void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer) {
 
 void onDestroy(GtkWidget*, gpointer) {
     mainWindowDestroyed();
+    if (browser) browser->windowClosing();
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 

@@ -81,6 +81,11 @@ GtkWidget* barButton(GtkWidget* row, const char* icon, const char* name, GCallba
     return button;
 }
 
+void connectFinder(gtkFindBar& bar) {
+    g_signal_connect(bar.finder, "counted-matches", G_CALLBACK(onCountedMatches), &bar);
+    g_signal_connect(bar.finder, "failed-to-find-text", G_CALLBACK(onFailedToFind), &bar);
+}
+
 }  // namespace
 
 bool gtkFindBar::isOpen() const { return gtk_widget_get_visible(row); }
@@ -109,6 +114,18 @@ void gtkFindBar::close() {
     if (onClosed) onClosed();
 }
 
+void gtkFindBar::follow(WebKitWebView* view) {
+    WebKitFindController* next = webkit_web_view_get_find_controller(view);
+    if (next == finder) return;
+    webkit_find_controller_search_finish(finder);
+    g_signal_handlers_disconnect_by_data(finder, this);
+    finder = next;
+    connectFinder(*this);
+    state = {};
+    showCount(*this);
+    gtk_widget_hide(row);
+}
+
 gtkFindBar* newFindBar(WebKitWebView* view, void (*onClosed)()) {
     auto* bar = new gtkFindBar;
     bar->onClosed = onClosed;
@@ -131,8 +148,7 @@ gtkFindBar* newFindBar(WebKitWebView* view, void (*onClosed)()) {
     g_signal_connect(bar->entry, "changed", G_CALLBACK(onFindChanged), bar);
     g_signal_connect(bar->entry, "key-press-event", G_CALLBACK(onFindKey), bar);
     g_signal_connect(bar->entry, "activate", G_CALLBACK(onFindActivate), bar);
-    g_signal_connect(bar->finder, "counted-matches", G_CALLBACK(onCountedMatches), bar);
-    g_signal_connect(bar->finder, "failed-to-find-text", G_CALLBACK(onFailedToFind), bar);
+    connectFinder(*bar);
     gtk_widget_show_all(bar->row);
     gtk_widget_hide(bar->row);
     return bar;

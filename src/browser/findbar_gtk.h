@@ -25,6 +25,9 @@ struct gtkFindBar {
     // Opens the bar, or steps to the next match (`forward`) or the previous.
     void step(bool forward);
     void close();
+    // Finds in `view` from now on (the page, or a pop-up shown in its place);
+    // a search under way in the other ends and the bar closes.
+    void follow(WebKitWebView* view);
 };
 
 gtkFindBar* newFindBar(WebKitWebView* view, void (*onClosed)());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "browser/webhost_gtk.h"
+#include "shell/clock.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void onReadyToShow(WebKitWebView* popup, gpointer data) {
     gtk_box_reorder_child(GTK_BOX(box), GTK_WIDGET(popup), position);
     gtk_widget_hide(page);
     gtk_widget_show(GTK_WIDGET(popup));
+    host.carryOut(host.area.popupOpened(monotonicNow()));
+    if (host.onShownViewChanged) host.onShownViewChanged();
     gtk_widget_grab_focus(GTK_WIDGET(popup));
 }
 
@@ -89,6 +92,9 @@ void closePopup(gtkWebHost& host) {
     WebKitWebView* popup = host.popup;
     if (!popup) return;
     host.popup = nullptr;
+    host.carryOut(host.area.popupClosed(monotonicNow()));
+    // Before it goes: what follows the shown view lets go of it.
+    if (host.onShownViewChanged) host.onShownViewChanged();
     g_signal_handlers_disconnect_by_data(popup, &host);
     GtkWidget* widget = GTK_WIDGET(popup);
     // The page takes the focus back only from the pop-up: a search that

@@ -4,8 +4,10 @@
 // body, shown in the page area in the page's place. A window opened as a new
 // tab would be opens in the page area itself, as links to new windows do. Its window.close(), Back with no page behind it, or any
 // load the program starts (a search, another tab) closes it and the page that
-// opened it is back, as it was. The page script does not run in it: what it
-// shows is not the tab's page.
+// opened it is back, as it was; so does the end of the web process it shares
+// with the page, which then loads again. While it is shown the program's keys
+// and commands act on it (gtkWebHost::shownView). The page script does not
+// run in it: what it shows is not the tab's page.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -90,9 +90,12 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         asked = host.decisions.started();
         host.onErrorPage = host.errorPageDue;
         host.errorPageDue = false;
+        if (!host.onErrorPage)
+            host.carryOut(host.area.navigationStarting(monotonicNow(), ++host.loadId,
+                                                       asked ? asked->kind : navigationKind::unknown));
     }
     // Every load that ends, failed ones with their error page too.
-    if (event == WEBKIT_LOAD_FINISHED) host.pageFailures.navigationCompleted();
+    if (event == WEBKIT_LOAD_FINISHED) host.carryOut(host.area.navigationCompleted(monotonicNow(), host.loadId));
     if (host.onErrorPage) {
         if (event == WEBKIT_LOAD_FINISHED) host.onErrorPage = false;
         if (event == WEBKIT_LOAD_COMMITTED) host.documentURI = uri;
@@ -196,50 +199,77 @@ GtkWidget* onCreate(WebKitWebView* opener, WebKitNavigationAction* action, gpoin
     return GTK_WIDGET(openPopup(host, opener, uri ? uri : "", posted));
 }
 
-// The shared decision on a failed renderer: the page is loaded again, or,
-// past the limit of failures, the program's own page takes its place (the
-// engine shows none). A hung web process is ended first: a new one loads.
-// False while the decision is to wait for a page that does not answer.
-bool answerRendererFailure(gtkWebHost& host, int kind) {
-    const failureResponse response = respondToProcessFailure(kind, monotonicNow(), host.pageFailures);
-    if (response == failureResponse::wait) return false;
-    if (response != failureResponse::reload && response != failureResponse::leaveErrorPage) return true;
-    if (kind == renderProcessUnresponsive) webkit_web_view_terminate_web_process(host.view);
-    if (response == failureResponse::reload) host.reload();
-    else host.showStoppedPage();
-    return true;
-}
-
-// The web process ended: the page is gone, as when the Windows runtime's
-// renderer exits. Ending it ourselves needs nothing.
+// The web process ended (the pop-up's too, which shares it): the page is
+// gone, as when the Windows runtime's renderer exits, and the model has it
+// loaded again, out of full screen and without the pop-up, or, past the
+// limit of failures, the program's own page in its place (the engine shows
+// none). Ending it ourselves, for a hung page's reload, needs nothing more.
 void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    answerRendererFailure(*static_cast<gtkWebHost*>(data), renderProcessExited);
+    auto& host = *static_cast<gtkWebHost*>(data);
+    host.carryOut(host.area.processFailed(monotonicNow(), renderProcessExited));
 }
 
 // The engine says once that its web process stopped answering, where the
-// Windows runtime says it again and again while the page hangs; the shared
-// decision waits a while before it reloads a page that may be only busy, so
-// it is asked again at this pace for as long as the page does not answer.
+// Windows runtime says it again and again while the page hangs; the model
+// waits a while before it reloads a page that may be only busy, and takes a
+// long gap between reports for an answer, so it is told again at this pace
+// for as long as the page does not answer.
 constexpr guint unresponsiveAskSeconds = 5;
+
+void stopAskingWhileUnresponsive(gtkWebHost& host) {
+    if (host.unresponsiveTimer) g_source_remove(host.unresponsiveTimer);
+    host.unresponsiveTimer = 0;
+}
+
+// Tells the model that the page does not answer; true while it waits for an
+// answer, false once the hung process has been ended for the page's reload.
+bool reportUnresponsive(gtkWebHost& host) {
+    const pageActions actions = host.area.processFailed(monotonicNow(), renderProcessUnresponsive);
+    host.carryOut(actions);
+    return !actions.endWebProcess;
+}
 
 gboolean askAgainWhileUnresponsive(gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
-    if (webkit_web_view_get_is_web_process_responsive(host.view) ||
-        answerRendererFailure(host, renderProcessUnresponsive)) {
-        host.unresponsiveTimer = 0;
-        return G_SOURCE_REMOVE;
-    }
-    return G_SOURCE_CONTINUE;
+    if (!webkit_web_view_get_is_web_process_responsive(host.view) && reportUnresponsive(host))
+        return G_SOURCE_CONTINUE;
+    host.unresponsiveTimer = 0;
+    return G_SOURCE_REMOVE;
 }
 
 // The web process stopped answering, as the Windows runtime's renderer does
-// when a page hangs it.
+// when a page hangs it, or answers again.
 void onResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
-    if (webkit_web_view_get_is_web_process_responsive(view) || host.unresponsiveTimer) return;
-    if (!answerRendererFailure(host, renderProcessUnresponsive))
+    if (webkit_web_view_get_is_web_process_responsive(view)) {
+        stopAskingWhileUnresponsive(host);
+        host.carryOut(host.area.pageAnswering(monotonicNow()));
+        return;
+    }
+    if (!host.unresponsiveTimer && reportUnresponsive(host))
         host.unresponsiveTimer = g_timeout_add_seconds(unresponsiveAskSeconds, askAgainWhileUnresponsive, &host);
+}
+
+// A page's element fills the screen (a video's, a slide show's), and leaves
+// it by its own exit or the user's Escape, which the engine handles: the
+// window's rows hide while it lasts. FALSE: the engine goes on and puts the
+// window into full screen, or out of it.
+gboolean onEnterFullScreen(WebKitWebView*, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    host.carryOut(host.area.fullScreenChanged(monotonicNow(), true));
+    if (host.area.fullScreen() && host.onFullScreen) host.onFullScreen(true);
+    return FALSE;
+}
+
+// Only a full screen the model still has: one that ended with the page's
+// process has given the window back already.
+gboolean onLeaveFullScreen(WebKitWebView*, gpointer data) {
+    auto& host = *static_cast<gtkWebHost*>(data);
+    if (!host.area.fullScreen()) return FALSE;
+    host.carryOut(host.area.fullScreenChanged(monotonicNow(), false));
+    if (host.onFullScreen) host.onFullScreen(false);
+    return FALSE;
 }
 
 // The sites' data (cookies in an SQLite file among it) in the data folder,
@@ -293,14 +323,51 @@ WebKitUserContentManager* newContentManager(gtkWebHost& host, const char* pageSc
 
 }  // namespace
 
+void gtkWebHost::requestPage(const std::string& url) {
+    const pageActions actions = area.pageRequested(monotonicNow());
+    carryOut(actions);
+    if (!actions.navigate) return;
+    // A window the page asked for that the engine has not shown yet goes
+    // with the page that asked for it, rather than over the new one.
+    if (popup) closePopup(*this);
+    navigate(url);
+}
+
+// Only what a view that lives in the program's own process can be asked:
+// the engine's UI process is the program, so the browser never exits on its
+// own here, and release, create, show, the failure box and quit (answers to
+// a browser that exited or failed to start) never come.
+void gtkWebHost::carryOut(const pageActions& actions) {
+    if (actions.leaveFullScreen && onFullScreen) onFullScreen(false);
+    if (actions.closePopup) closePopup(*this);
+    if (actions.endWebProcess) {
+        stopAskingWhileUnresponsive(*this);
+        webkit_web_view_terminate_web_process(view);
+    }
+    if (actions.reload) reload();
+    if (actions.stoppedPage) showStoppedPage();
+}
+
+void gtkWebHost::windowClosing() {
+    stopAskingWhileUnresponsive(*this);
+    carryOut(area.windowClosing(monotonicNow()));
+}
+
+WebKitWebView* gtkWebHost::shownView() const { return area.commandsGoToPopup() && popup ? popup : view; }
+
+// A link to a new window, or a pop-up that turned out to be a tab: the page
+// goes there itself, in the page area.
 void gtkWebHost::navigate(const std::string& url) {
-    closePopup(*this);
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_load_uri(view, url.c_str());
 }
 
 void gtkWebHost::reload() {
+    if (shownView() != view) {
+        webkit_web_view_reload(shownView());
+        return;
+    }
     programLoad = true;
     errorPageDue = false;
     webkit_web_view_reload(view);
@@ -315,35 +382,32 @@ void gtkWebHost::showStoppedPage() {
 
 // In a pop-up, Back with nothing behind it closes the pop-up.
 void gtkWebHost::goBack() {
-    if (popup) {
-        if (webkit_web_view_can_go_back(popup)) webkit_web_view_go_back(popup);
-        else closePopup(*this);
-        return;
-    }
-    if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+    WebKitWebView* shown = shownView();
+    if (webkit_web_view_can_go_back(shown)) webkit_web_view_go_back(shown);
+    else if (shown != view) closePopup(*this);
 }
 
 void gtkWebHost::goForward() {
-    if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+    if (webkit_web_view_can_go_forward(shownView())) webkit_web_view_go_forward(shownView());
 }
 
 bool gtkWebHost::stop() {
     if (!loading()) return false;
-    webkit_web_view_stop_loading(view);
+    webkit_web_view_stop_loading(shownView());
     return true;
 }
 
-bool gtkWebHost::loading() const { return webkit_web_view_is_loading(view); }
+bool gtkWebHost::loading() const { return webkit_web_view_is_loading(shownView()); }
 
-double gtkWebHost::zoom() const { return webkit_web_view_get_zoom_level(view); }
+double gtkWebHost::zoom() const { return webkit_web_view_get_zoom_level(shownView()); }
 
-// The view keeps its level across loads, for the rest of the run.
-void gtkWebHost::setZoom(double level) { webkit_web_view_set_zoom_level(view, level); }
+// Each view keeps its level across loads, for the rest of the run.
+void gtkWebHost::setZoom(double level) { webkit_web_view_set_zoom_level(shownView(), level); }
 
 // The dialog is modal; the printing itself goes on after it, and the
 // operation lives until it has finished.
 void gtkWebHost::print(GtkWindow* parent) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    WebKitPrintOperation* operation = webkit_print_operation_new(shownView());
     if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
         sayWhenPrintingFails(operation, parent);
         g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
@@ -356,7 +420,8 @@ void gtkWebHost::print(GtkWindow* parent) {
 // and focused from the isolated world, as a browser does when Tab enters a
 // page. Elements with a positive tabindex come first, in its order.
 void gtkWebHost::focusPage(bool first) {
-    gtk_widget_grab_focus(GTK_WIDGET(view));
+    WebKitWebView* shown = shownView();
+    gtk_widget_grab_focus(GTK_WIDGET(shown));
     static constexpr const char* script = R"((function (first) {
         var found = [];
         var all = document.querySelectorAll(
@@ -371,13 +436,12 @@ void gtkWebHost::focusPage(bool first) {
         if (target) target.focus();
     }))";
     const std::string call = std::string(script) + (first ? "(true)" : "(false)");
-    webkit_web_view_evaluate_javascript(view, call.c_str(), -1, scriptWorld, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(shown, call.c_str(), -1, scriptWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
-void gtkWebHost::followViews(void (*follow)(GtkWidget* view)) {
-    followView = follow;
-    follow(GTK_WIDGET(view));
-    if (popup) follow(GTK_WIDGET(popup));
+bool gtkWebHost::holdsFocus(GtkWidget* focus) const {
+    GtkWidget* shown = GTK_WIDGET(shownView());
+    return focus && (focus == shown || gtk_widget_is_ancestor(focus, shown));
 }
 
 bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const {
@@ -414,13 +478,18 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cach
     g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
     g_signal_connect(host->view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), host);
     setUpPageView(*host, host->view);
+    // The page script is in the view's content manager from its start.
+    const int64_t now = monotonicNow();
+    host->carryOut(host->area.created(now));
+    host->carryOut(host->area.scriptsAdded(now));
     return host;
 }
 
 void setUpPageView(gtkWebHost& host, WebKitWebView* view) {
     g_signal_connect(view, "create", G_CALLBACK(onCreate), &host);
     askForPermissions(view);
-    if (host.followView) host.followView(GTK_WIDGET(view));
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(onEnterFullScreen), &host);
+    g_signal_connect(view, "leave-fullscreen", G_CALLBACK(onLeaveFullScreen), &host);
 }
 
 std::string webEngineVersion() {

@@ -5,7 +5,9 @@
 // an isolated script world, whose channel to the program no page script can
 // reach, and hands the program the same events as the Windows host: page
 // messages, top-level navigations starting and completing, windows the page
-// asks to open, and renderer failures.
+// asks to open, and renderer failures. Every event of the page area's life
+// goes to its model (browser/page_area.h), and the host carries out what the
+// model answers; what the host keeps itself are its objects.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,6 +17,7 @@
 
 #include "browser/browser_failure.h"
 #include "browser/navigation_decisions.h"
+#include "browser/page_area.h"
 #include "browser/web_message.h"
 
 // The same callbacks as the Windows host's (browser/webhost.h): NUL-terminated
@@ -28,9 +31,19 @@ struct gtkWebHost {
     pageMessageCallback onMessage = nullptr;
     loadFinishedCallback onNavigationCompleted = nullptr;
     loadStartingCallback onNavigationStarting = nullptr;
-    rendererFailures pageFailures;
-    // Asks the shared decision again while the web process does not answer; 0 when not running.
+    // The window's part of a page's full screen: its rows hidden (true) or
+    // back and the window out of full screen (false).
+    void (*onFullScreen)(bool full) = nullptr;
+    // The view the user sees has changed: a pop-up shown in the page's place,
+    // or closed. Called while both views still live.
+    void (*onShownViewChanged)() = nullptr;
+    // The page area's life: live, full screen, a pop-up in the page's place,
+    // a hang's episode and the renderer's failures.
+    pageArea area;
+    // Asks the model again while the web process does not answer; 0 when not running.
     guint unresponsiveTimer = 0;
+    // The top-level loads, numbered here: the engine gives them no ids.
+    uint64_t loadId = 0;
     // The next load was asked for by the program, not by the page.
     bool programLoad = false;
     // The navigations the engine asked about, for any frame, since the last
@@ -49,14 +62,23 @@ struct gtkWebHost {
     // The address of the present document, as its load committed or the page
     // last changed it without a load (history.pushState, a fragment).
     std::string documentURI;
-    // What the window does with each view of the page area (its full screen),
-    // the page's own and each pop-up's; null until followViews.
-    void (*followView)(GtkWidget* view) = nullptr;
 
+    // The program asks for the selected tab's page at `url` (a search,
+    // another tab): a pop-up over the page closes first.
+    void requestPage(const std::string& url);
     void navigate(const std::string& url);
+    // Carries out the model's answer to an event, in the order of its fields.
+    void carryOut(const pageActions& actions);
+    // The window is going: the pop-up goes with it.
+    void windowClosing();
+    // The view the user sees, the pop-up while it stands in the page's place:
+    // the program's keys and commands act on it, never on a page hidden behind it.
+    WebKitWebView* shownView() const;
+    // Loads the shown page again; the page's reload is the program's.
     void reload();
     // The program's own page in place of one whose renderer kept failing.
     void showStoppedPage();
+    // The commands below act on the shown view (shownView).
     // The user's steps through the page's history; nothing without one.
     void goBack();
     void goForward();
@@ -68,11 +90,11 @@ struct gtkWebHost {
     // The desktop's print dialog for the page, owned by `parent`; a print that
     // fails is logged and said over `parent`.
     void print(GtkWindow* parent);
-    // `follow` is called for the page's view now and for each pop-up's as it is made.
-    void followViews(void (*follow)(GtkWidget* view));
     // Puts the keyboard focus into the page, on its first element (`first`)
     // or its last, as Tab and Shift+Tab enter it.
     void focusPage(bool first);
+    // The widget holds the focus inside the shown view.
+    bool holdsFocus(GtkWidget* focus) const;
     // The bounds of the view inside the main window, or false before it has any.
     bool bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const;
 };
@@ -87,7 +109,7 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cach
 
 // What every view of the page area gets, the page's own and a pop-up's, by
 // this one set-up: the permission questions, the page's new windows (create)
-// and the window's following (followView). A pop-up is made with the page's
+// and its full screen, told to the page area's model. A pop-up is made with the page's
 // settings (browser/popup_gtk).
 void setUpPageView(gtkWebHost& host, WebKitWebView* view);
 

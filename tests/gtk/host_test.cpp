@@ -284,8 +284,12 @@ TEST_F(HostTest, AnErrorPageThatNeverFinishesDoesNotHideTheNextLoad) {
     EXPECT_EQ(starts.back().uri, address("/plain"));
 }
 
-std::vector<GtkWidget*> followed;
-void recordFollowed(GtkWidget* view) { followed.push_back(view); }
+// The view tells the host of its full screen, as the page's view does.
+bool followsFullScreen(WebKitWebView* view) {
+    const guint signal = g_signal_lookup("enter-fullscreen", WEBKIT_TYPE_WEB_VIEW);
+    return g_signal_handler_find(view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal, 0,
+                                 nullptr, nullptr, host) != 0;
+}
 
 // The text of each permission question, which is denied once read.
 std::vector<std::string> questions;
@@ -313,10 +317,8 @@ std::string title(WebKitWebView* view) {
 // following (full screen), and a window it opens in turn, which keeps it as
 // its opener.
 TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
-    followed.clear();
     questions.clear();
-    host->followViews(recordFollowed);
-    ASSERT_EQ(followed, std::vector<GtkWidget*>{GTK_WIDGET(host->view)});
+    ASSERT_TRUE(followsFullScreen(host->view));
     WebKitSettings* settings = webkit_web_view_get_settings(host->view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     const guint answering = g_timeout_add(50, answerQuestions, nullptr);
@@ -324,7 +326,7 @@ TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
     ASSERT_TRUE(waitFor([] { return host->popup && gtk_widget_get_visible(GTK_WIDGET(host->popup)); }));
     WebKitWebView* popup = host->popup;
     EXPECT_EQ(webkit_web_view_get_settings(popup), settings);
-    EXPECT_EQ(followed, (std::vector<GtkWidget*>{GTK_WIDGET(host->view), GTK_WIDGET(popup)}));
+    EXPECT_TRUE(followsFullScreen(popup));
     // Asked in the user's words, and denied.
     EXPECT_TRUE(waitFor([&] { return title(popup).starts_with("refused"); })) << title(popup);
     EXPECT_EQ(questions, std::vector<std::string>{"127.0.0.1 wants to know your location."});
@@ -338,12 +340,11 @@ TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
     webkit_web_view_evaluate_javascript(host->popup, "document.title = String(!!window.opener)", -1, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(waitFor([] { return title(host->popup) == "true"; })) << "the new pop-up's opener";
-    EXPECT_EQ(followed.size(), 3u);
+    EXPECT_TRUE(followsFullScreen(host->popup));
 
     g_source_remove(answering);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     closePopup(*host);
-    host->followView = nullptr;
 }
 
 }  // namespace

@@ -66,6 +66,37 @@ class BrowsingTest(ProgramTest):
     def served(self, what):
         return sum(1 for line in self.rig.proxy_log() if line.startswith("sites: GET " + what))
 
+    def showing(self, role, predicate=lambda a: True):
+        return rigmod.find(self.q.app, lambda a: rigmod.role(a) == role and rigmod.has_state(a, pyatspi.STATE_SHOWING)
+                           and predicate(a))
+
+    def chooser(self):
+        return self.showing(pyatspi.ROLE_FILE_CHOOSER) or self.showing(
+            pyatspi.ROLE_DIALOG, lambda a: a.name == "Save the download")
+
+    def bar_text(self):
+        """The download bar's note while the bar shows, or None."""
+        label = self.showing(pyatspi.ROLE_LABEL, lambda a: "notes" in (a.name or "") or "saved" in (a.name or ""))
+        return label.name if label is not None else None
+
+    def kill_web_processes(self):
+        """Ends the program's web processes as a crash does (SIGKILL)."""
+        renderers = wait_for(lambda: web_processes(self.q.process.pid), what="a web process")
+        for pid in renderers:
+            os.kill(pid, 9)
+
+    def find_entry(self):
+        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and a.name == "Find in page")
+
+    def find_bar_shown(self):
+        entry = self.find_entry()
+        return entry is not None and rigmod.has_state(entry, pyatspi.STATE_SHOWING)
+
+    def find_count(self):
+        label = rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_LABEL and COUNT.fullmatch(a.name or "")
+                            and rigmod.has_state(a, pyatspi.STATE_SHOWING))
+        return label.name if label is not None else None
+
 
 GOOGLE = RESULTS_PREFIX[0]
 COUNTRY = "https://www.google.de/search?q=%s&page=2"
@@ -194,17 +225,8 @@ class Find(BrowsingTest):
         self.click_side_row("long")
         self.q.wait_log(page_url_line(0, FIND_PAGE + "#at=1"), before)
 
-    def find_entry(self):
-        return rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_TEXT and a.name == "Find in page")
-
-    def find_bar_shown(self):
-        entry = self.find_entry()
-        return entry is not None and rigmod.has_state(entry, pyatspi.STATE_SHOWING)
-
     def count(self):
-        label = rigmod.find(self.q.frame, lambda a: rigmod.role(a) == pyatspi.ROLE_LABEL and COUNT.fullmatch(a.name or "")
-                            and rigmod.has_state(a, pyatspi.STATE_SHOWING))
-        return label.name if label is not None else None
+        return self.find_count()
 
     def expect(self, count, at, before):
         last = [None]
@@ -463,18 +485,6 @@ class Permissions(BrowsingTest):
 
 class DownloadBar(BrowsingTest):
     """The file chooser and the download bar, as the user sees them."""
-
-    def showing(self, role, predicate=lambda a: True):
-        return rigmod.find(self.q.app, lambda a: rigmod.role(a) == role and rigmod.has_state(a, pyatspi.STATE_SHOWING)
-                           and predicate(a))
-
-    def chooser(self):
-        return self.showing(pyatspi.ROLE_FILE_CHOOSER) or self.showing(
-            pyatspi.ROLE_DIALOG, lambda a: a.name == "Save the download")
-
-    def bar_text(self):
-        label = self.showing(pyatspi.ROLE_LABEL, lambda a: "notes" in (a.name or "") or "saved" in (a.name or ""))
-        return label.name if label is not None else None
 
     def start_download(self):
         before = len(self.q.log())
@@ -775,6 +785,99 @@ class PopUps(BrowsingTest):
         self.key("Escape")
         wait_for(lambda: rows() == [True, True], self.REACTION, what="the window's rows back")
 
+    POPUP = "Sign-in window on example.org"
+    OPENER = "Sign in on www.google.com"
+
+    def show_pop_up(self):
+        """The sign-in page's pop-up, by its button: (page, pop-up)."""
+        page = self.wait_document(self.OPENER)
+        self.click_in(page, 40, 80 + 12)  # "Sign in"
+        return page, self.wait_document(self.POPUP)
+
+    def open_pop_up(self):
+        """The sign-in page with its pop-up shown in its place: (page, pop-up)."""
+        self.open_sign_in_page()
+        return self.show_pop_up()
+
+    def done_button(self):
+        popup = self.wait_document(self.POPUP)
+        return wait_for(lambda: rigmod.find(popup, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                            and a.name == "Done"), self.REACTION, what="the pop-up's button")
+
+    def focus_in(self, document):
+        """The keyboard focus is in the view of `document`: the hidden page's
+        elements may still say which of them its document would focus."""
+        return rigmod.has_state(document.parent, pyatspi.STATE_FOCUSED)
+
+    def test_keys_act_on_the_pop_up_not_on_the_page_hidden_behind_it(self):
+        self.open_pop_up()
+        opener = self.served("www.google.com /signin.html")
+        with self.subTest(key="F5"):
+            # F5 loads the pop-up again, and only the pop-up.
+            shown = self.served("example.org /popup.html")
+            self.key("F5")
+            wait_for(lambda: self.served("example.org /popup.html") > shown, self.REACTION,
+                     what="the pop-up asked for again")
+            self.wait_document(self.POPUP)
+        with self.subTest(key="ctrl+f"):
+            # Ctrl+F finds in the pop-up's text, which the page behind it does not have.
+            self.key("ctrl+f")
+            wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(),
+                                                                                pyatspi.STATE_FOCUSED),
+                     self.REACTION, what="the find field's focus")
+            self.rig.type("opener")
+            try:
+                wait_for(lambda: self.find_count() == "1 of 1", self.REACTION, what="the pop-up's one match")
+            finally:
+                self.key("Escape")
+                wait_for(lambda: not self.find_bar_shown(), self.REACTION, what="the find bar to close")
+        width = rigmod.extents(self.done_button())[2]
+        with self.subTest(key="ctrl+plus"):
+            # Zoom makes the pop-up's button wider on the screen.
+            self.key("ctrl+plus")
+            wait_for(lambda: rigmod.extents(self.done_button())[2] >= width * 1.05, self.REACTION,
+                     what="the pop-up zoomed in")
+        with self.subTest(key="alt+Left"):
+            # Back, with nothing behind the pop-up, closes it: the page is back where it was, unzoomed.
+            self.key("alt+Left")
+            page = self.wait_document(self.OPENER)
+            wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up gone")
+            sign_in = rigmod.find(page, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON and a.name == "Sign in")
+            self.assertEqual(rigmod.extents(sign_in)[2], width, "the page's zoom")
+        self.assertEqual(self.served("www.google.com /signin.html"), opener, "the page behind asked for again")
+
+    def test_tab_enters_the_pop_up_never_the_page_hidden_behind_it(self):
+        page, popup = self.open_pop_up()
+        self.q.click_accessible(self.q.entry)
+        self.q.wait_focus("entry")
+        for places in range(2):
+            with self.subTest(round=places):
+                for _ in range(3):  # the Search button, the tab strip, the page area
+                    self.key("Tab")
+                wait_for(lambda: self.focus_in(popup), self.REACTION, what="the focus in the pop-up")
+                self.assertFalse(self.focus_in(page), "the focus in the page behind the pop-up")
+                self.key("Tab")  # out of the pop-up's one button, on around
+                self.q.wait_focus("entry", self.REACTION)
+        self.key("shift+Tab")
+        wait_for(lambda: self.focus_in(popup), self.REACTION, what="the focus back in the pop-up")
+        self.assertFalse(self.focus_in(page), "the focus in the page behind the pop-up")
+
+    def test_a_crash_closes_the_pop_up_and_loads_the_page_again(self):
+        self.open_pop_up()
+        before = len(self.q.log())
+        self.kill_web_processes()
+        self.q.wait_log(Failures.RELOADED, before)
+        self.q.wait_log(re.compile(r"page info: Sign in on www\.google\.com \| .*"), before)
+        wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up gone")
+        # The page is what the page area shows: its button is there to click
+        # (not under a pop-up left blank), and it has the keys again.
+        self.show_pop_up()
+        self.key("alt+Left")
+        wait_for(lambda: self.shown_document(self.POPUP) is None, self.REACTION, what="the pop-up closed")
+        before = len(self.q.log())
+        self.key("F5")
+        self.q.wait_log(re.compile(r"page info: Sign in on www\.google\.com \| .*"), before)
+
     def test_a_form_posted_to_a_new_window_keeps_its_body_and_back_or_a_search_leaves_it(self):
         for leave in ("alt+Left", "search"):
             with self.subTest(leave=leave):
@@ -799,6 +902,74 @@ FULL_PAGE = GOOGLE.replace("/search?q=", "/fullscreen.html")
 class FullScreen(BrowsingTest):
     def window_rows_shown(self):
         return [rigmod.has_state(a, pyatspi.STATE_SHOWING) for a in (self.q.entry, self.q.tablist)]
+
+    def enter_full_screen(self):
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + 80 + 12)  # "Full screen"
+        self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=1"), before)
+        wait_for(lambda: self.window_rows_shown() == [False, False], self.REACTION,
+                 what="the search row and the tab strip to hide")
+        wait_for(lambda: self.q.page_box() == self.rig.window_geometry(self.q.window), self.REACTION,
+                 what="the page to fill the window")
+
+    def leave_by_escape(self, window):
+        before = len(self.q.log())
+        self.key("Escape")
+        self.q.wait_log(page_url_line(0, FULL_PAGE + "#full=0"), before)
+        wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                 what="the search row and the tab strip back")
+        wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
+    def test_full_screen_ends_with_the_pages_web_process(self):
+        self.q.search_and_load("full")
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
+        window = self.q.page_box()
+        self.enter_full_screen()
+        before = len(self.q.log())
+        self.kill_web_processes()
+        self.q.wait_log(Failures.RELOADED, before)
+        self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before)
+        wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                 what="the search row and the tab strip back")
+        wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
+    def test_full_screen_ends_when_its_hung_page_is_ended_and_loaded_again(self):
+        self.q.search_and_load("full")
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
+        window = self.q.page_box()
+        self.enter_full_screen()
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + 144 + 12)  # "Hang the page"
+
+        # The engine notices a hung page when it next waits for it: on the user's next input.
+        def noticed():
+            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
+                return True
+            self.rig.click(x + 600, y + 400)
+            return False
+        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        self.q.wait_log(re.compile(r"page not responding for .*: reloading the page"), before, 90)
+        self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before, 30)
+        wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
+                 what="the search row and the tab strip back")
+        wait_for(lambda: self.q.page_box() == window, self.REACTION, what="the page area as it was")
+
+    def test_full_screen_is_the_page_alone_and_the_download_bar_comes_back_after(self):
+        self.q.search_and_load("full")
+        before = len(self.q.log())
+        self.click_side_row("download")
+        wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
+        self.key("Return")
+        self.q.wait_log("download notes.txt: saved", before)
+        wait_for(lambda: self.bar_text() == "notes.txt downloaded", self.REACTION, what="the download bar")
+        self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
+        window = self.q.page_box()
+        self.enter_full_screen()
+        wait_for(lambda: self.bar_text() is None, self.REACTION, what="the download bar to hide")
+        self.leave_by_escape(window)
+        wait_for(lambda: self.bar_text() == "notes.txt downloaded", self.REACTION, what="the download bar back")
 
     def test_a_pages_full_screen_hides_the_windows_rows_until_escape_or_the_pages_exit(self):
         self.q.search_and_load("full")
