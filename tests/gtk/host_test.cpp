@@ -285,7 +285,7 @@ TEST_F(HostTest, AnErrorPageThatNeverFinishesDoesNotHideTheNextLoad) {
 }
 
 // The view tells the host of its full screen, as the page's view does.
-bool followsFullScreen(WebKitWebView* view) {
+bool followsFullScreen(WebKitWebView* view, gtkWebHost* host) {
     const guint signal = g_signal_lookup("enter-fullscreen", WEBKIT_TYPE_WEB_VIEW);
     return g_signal_handler_find(view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal, 0,
                                  nullptr, nullptr, host) != 0;
@@ -318,7 +318,7 @@ std::string title(WebKitWebView* view) {
 // its opener.
 TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
     questions.clear();
-    ASSERT_TRUE(followsFullScreen(host->view));
+    ASSERT_TRUE(followsFullScreen(host->view, host));
     WebKitSettings* settings = webkit_web_view_get_settings(host->view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     const guint answering = g_timeout_add(50, answerQuestions, nullptr);
@@ -326,7 +326,7 @@ TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
     ASSERT_TRUE(waitFor([] { return host->popup && gtk_widget_get_visible(GTK_WIDGET(host->popup)); }));
     WebKitWebView* popup = host->popup;
     EXPECT_EQ(webkit_web_view_get_settings(popup), settings);
-    EXPECT_TRUE(followsFullScreen(popup));
+    EXPECT_TRUE(followsFullScreen(popup, host));
     // Asked in the user's words, and denied.
     EXPECT_TRUE(waitFor([&] { return title(popup).starts_with("refused"); })) << title(popup);
     EXPECT_EQ(questions, std::vector<std::string>{"127.0.0.1 wants to know your location."});
@@ -340,7 +340,7 @@ TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
     webkit_web_view_evaluate_javascript(host->popup, "document.title = String(!!window.opener)", -1, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(waitFor([] { return title(host->popup) == "true"; })) << "the new pop-up's opener";
-    EXPECT_TRUE(followsFullScreen(host->popup));
+    EXPECT_TRUE(followsFullScreen(host->popup, host));
 
     g_source_remove(answering);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
