@@ -18,7 +18,7 @@ extern std::string dataDir;
 extern HWND labelWnd, editWnd, searchBtn, tabWnd;
 extern HFONT uiFont;
 extern WNDPROC origEditProc;
-extern webHost* browser;  // the one web view host, null until embedding has succeeded
+extern webHost* browser;  // the one web view host, null until embedding starts; ready() once live
 
 inline constexpr int idSearch = 1001;
 inline constexpr int idEdit = 1002;
@@ -32,7 +32,7 @@ inline constexpr UINT_PTR startupTimer = 1;
 // (wParam the keyCommand, lParam the engine), carried out after the browser's
 // key event has had its answer.
 inline constexpr UINT pageKeyMessage = WM_APP + 1;
-// Posted to the main window: the browser could not be created again; the box says so.
+// Posted to the main window: the browser could not be started; the box says so, once a run.
 inline constexpr UINT browserFailedMessage = WM_APP + 2;
 
 inline constexpr const char* mainClassName = "QuorvanMain";

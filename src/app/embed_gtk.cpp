@@ -42,7 +42,7 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     gtkWebHost* host =
         newGtkWebHost(dataFolder, cacheFolder, pageScript, onWebMessage, onNavigationCompleted, onNavigationStarting);
     logEmbedStarting(dataFolder.empty() ? "none, site data in memory only" : dataFolder);
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = monotonicNow();
     GtkWidget* view = GTK_WIDGET(host->view);
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onPageButton), nullptr);

@@ -38,58 +38,66 @@ void showBrowser(webHost& host) {
     showTab();
 }
 
-// The browser's exit took the focus out of the page into the search box; it
-// goes back once the browser is there again.
-bool focusMovedFromPage = false;
-
-void onBrowserExited() {
-    const focusPlace to = focusAfterBrowserExit(placeOf(GetFocus()), browser && browser->pageFocused,
-                                                GetActiveWindow() == mainWnd);
-    focusMovedFromPage = to == focusPlace::edit;
-    if (focusMovedFromPage) SetFocus(editWnd);
+// Whether the keyboard focus is in the page of the active window, as the
+// browser's process ends and takes the page's windows with it.
+bool focusInPage() {
+    return focusAfterBrowserExit(placeOf(GetFocus()), browser && browser->pageFocused, GetActiveWindow() == mainWnd) ==
+           focusPlace::edit;
 }
 
-// The box that says the browser stopped comes once in a run; later give-ups
-// are only logged.
-bool stoppedBoxShown = false;
-
-// The browser was created again after its process ended. What the user did
-// meanwhile (searches, another tab) is what it shows. During start-up the
-// embedding step itself goes on from here.
-void onBrowserRecreated(bool ok) {
-    if (!startupDone || windowClosed || !browser) return;
-    if (ok) {
-        showBrowser(*browser);
-        const focusPlace back = focusAfterRecreation(focusMovedFromPage, placeOf(GetFocus()));
-        focusMovedFromPage = false;
-        if (back == focusPlace::page && GetActiveWindow() == mainWnd) focusOn(back, pageEntry::whereItWas);
+// Into the search box while the page is gone, so typing goes on there; back
+// into the page once the new one is live, unless the user has moved it on.
+void moveFocus(bool toPage) {
+    if (!toPage) {
+        SetFocus(editWnd);
         return;
     }
-    updateTitle(false);
-    if (stoppedBoxShown) return;
-    stoppedBoxShown = true;
-    // Told from inside the runtime's callbacks: the box, a modal loop, waits
-    // for the program's own dispatching.
-    PostMessageW(mainWnd, browserFailedMessage, 0, 0);
+    if (focusAfterRecreation(true, placeOf(GetFocus())) == focusPlace::page && GetActiveWindow() == mainWnd)
+        focusOn(focusPlace::page, pageEntry::whereItWas);
+}
+
+// The browser is live again after its process ended, and shows what the user
+// did meanwhile (searches, another tab); or no page is coming. During
+// start-up the embedding step itself goes on from here.
+void onBrowserRecreated(bool ok) {
+    if (!startupDone || windowClosed || !browser) return;
+    if (ok)
+        showBrowser(*browser);
+    else
+        updateTitle(false);
+}
+
+// Told from inside the runtime's callbacks: the box, a modal loop, waits for
+// the program's own dispatching.
+void postFailureBox() { PostMessageW(mainWnd, browserFailedMessage, 0, 0); }
+
+// The session ends: the program ends with it, as when the window is closed.
+void quitWithSession() {
+    if (mainWnd && !windowClosed) SendMessageW(mainWnd, WM_CLOSE, 0, 0);
 }
 
 bool embedSteps(const std::string& folder) {
     webHost* host = newWebHost(folder, onWebMessage, onNavigationCompleted, onNavigationStarting, onBrowserRecreated);
     host->onPageKey = onPageKey;
     host->onPageFocusLeaving = onPageFocusLeaving;
-    host->onBrowserExited = onBrowserExited;
+    host->focusInPage = focusInPage;
+    host->moveFocus = moveFocus;
+    host->onFailureBox = postFailureBox;
+    host->onQuit = quitWithSession;
+    // The first page runs the scripts only if they are in place before it is asked for.
+    host->addScript(pageScript);
+    // The host hears of everything from now on: the session's end during
+    // start-up, the window closing.
+    browser = host;
     logEmbedStarting(folder);
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = monotonicNow();
     auto failed = [&] {
         logEmbedFailed(since(start));
         return false;
     };
     if (!host->embed(mainWnd)) return failed();
     logEmbedReady(since(start));
-    host->addScript(pageScript);
-    // The first page runs the scripts only if they are in place before it is asked for.
     if (!host->waitForScripts()) return failed();
-    browser = host;
     showBrowser(*host);
     return true;
 }

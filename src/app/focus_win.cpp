@@ -16,7 +16,7 @@ focusPlace placeOf(HWND window) {
 void focusOn(focusPlace place, pageEntry entry) {
     switch (place) {
     case focusPlace::page:
-        if (browser && browser->live) {
+        if (browser && browser->ready()) {
             browser->focusPage(entry);
             break;
         }

@@ -43,7 +43,7 @@ void focusSearchBox() {
 }
 
 void moveFocus(focusPlace from, bool forward) {
-    const focusPlace to = focusAfter(from, forward, browser && browser->live);
+    const focusPlace to = focusAfter(from, forward, browser && browser->ready());
     if (to == focusPlace::edit) focusSearchBox();
     else focusOn(to, forward ? pageEntry::first : pageEntry::last);
     showKeyboardCues();

@@ -54,7 +54,7 @@ void resizeView() {
     if (!browser) return;
     if (clientWidth <= 0) return;
     if (pageTop >= clientHeight) return;
-    if (!browser->live) return;
+    if (!browser->ready()) return;
     const RECT bounds{0, static_cast<LONG>(pageTop), static_cast<LONG>(clientWidth),
                       static_cast<LONG>(clientHeight)};
     Error err = browser->putBounds(bounds);

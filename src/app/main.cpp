@@ -140,7 +140,6 @@ static void run() {
     KillTimer(mainWnd, startupTimer);
     startupDone = true;
     updateTitle(ready);
-    if (!ready) showBrowserFailed();
     SetFocus(editWnd);
     runMessageLoop();
     logExit();

@@ -16,9 +16,9 @@ void doSearch() {
 
 void showTab() {
     const std::string& address = tabToShow();
-    // A browser being created again shows the selected tab once it is ready;
-    // one that could not be created again shows nothing, and nothing loads.
-    if (!browser || browser->failed) return;
+    // A browser being created shows the selected tab once it is live; one
+    // given up on is tried once more.
+    if (!browser) return;
     browser->navigate(address);
     if (startupDone) updateTitle(true);
 }

@@ -11,14 +11,23 @@
 #include "search/search.h"
 #include "shell/log.h"
 
+// The window's own closing starts here (the close box, File > Exit, the
+// session's end): a creation of the browser that the runtime aborts from now
+// on is the interrupted start-up, not a failure.
+static void closeWindow(HWND hwnd) {
+    if (browser) browser->windowClosing();
+    DestroyWindow(hwnd);
+}
+
 static void onDestroy() {
     mainWindowDestroyed();
+    if (browser) browser->windowClosing();
     PostQuitMessage(0);
 }
 
 // Drop-downs of the page stay put after a window move unless the browser is told.
 static void onMove() {
-    if (browser && browser->live) browser->notifyParentWindowPositionChanged();
+    if (browser && browser->ready()) browser->notifyParentWindowPositionChanged();
 }
 
 // Where the focus was when the window was last deactivated or minimised; none before that.
@@ -29,7 +38,7 @@ static void rememberFocus() {
 }
 
 static void giveFocusBack() {
-    focusOn(focusOnActivation(rememberedFocus, browser && browser->live), pageEntry::whereItWas);
+    focusOn(focusOnActivation(rememberedFocus, browser && browser->ready()), pageEntry::whereItWas);
 }
 
 // Deactivation remembers where the focus is, unless the window is minimised:
@@ -71,7 +80,7 @@ static void onCommand(HWND hwnd, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case idSearch: doSearch(); break;
     case idAbout: showAbout(); break;
-    case idExit: DestroyWindow(hwnd); break;
+    case idExit: closeWindow(hwnd); break;
     case idViewLog: openLogFile(); break;
     default: break;
     }
@@ -93,18 +102,24 @@ static void onTimer(HWND hwnd, WPARAM id) {
 }
 
 // The system asks whether the session may end, and then says whether it
-// does: until it is called off, a browser that goes is not started again.
+// does: until it is called off, a browser that goes is not started again;
+// when it ends (a log-off, a shut-down, an installer's restart manager), the
+// program ends.
 static LRESULT onQueryEndSession() {
-    if (browser) browser->sessionEnding = true;
+    if (browser) browser->sessionQuery();
     return TRUE;
 }
 
-static void onEndSession(WPARAM ending) {
-    if (browser) browser->sessionEnding = ending != FALSE;
+static void onEndSession(HWND hwnd, WPARAM ending) {
+    if (browser)
+        browser->sessionEnd(ending != FALSE);
+    else if (ending)
+        closeWindow(hwnd);
 }
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CLOSE: closeWindow(hwnd); return 0;
     case WM_DESTROY: onDestroy(); return 0;
     case WM_MOVE: onMove(); return 0;
     case WM_SIZE: onSize(hwnd, wParam); return 0;
@@ -116,7 +131,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case pageKeyMessage: onPostedPageKey(wParam, lParam); return 0;
     case browserFailedMessage: showBrowserFailed(); return 0;
     case WM_QUERYENDSESSION: return onQueryEndSession();
-    case WM_ENDSESSION: onEndSession(wParam); return 0;
+    case WM_ENDSESSION: onEndSession(hwnd, wParam); return 0;
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }

@@ -26,6 +26,10 @@ bool rendererFailures::reloadAfterFailureAt(int64_t nowNs) {
 }
 
 failureResponse rendererFailures::unresponsiveAt(int64_t nowNs) {
+    // Reports this far apart are two hangs with an answer between them.
+    if (episode_ != episode::none && nowNs - lastReport_ > 2 * std::chrono::nanoseconds(reportInterval).count())
+        episode_ = episode::none;
+    lastReport_ = nowNs;
     switch (episode_) {
     case episode::none:
         episode_ = episode::waiting;
@@ -39,7 +43,8 @@ failureResponse rendererFailures::unresponsiveAt(int64_t nowNs) {
             return failureResponse::wait;
         }
         episode_ = episode::reloaded;
-        reloadPending_ = true;
+        reloadStartSeen_ = false;
+        laterStartSeen_ = false;
         logf("page not responding for %v: reloading the page", lasted);
         return failureResponse::reload;
     }
@@ -52,11 +57,30 @@ failureResponse rendererFailures::unresponsiveAt(int64_t nowNs) {
     return failureResponse::leavePage;
 }
 
-void rendererFailures::navigationCompleted() {
-    if (reloadPending_) {
-        reloadPending_ = false;
-        return;
+void rendererFailures::navigationStarting(uint64_t id, navigationKind kind) {
+    if (episode_ != episode::reloaded && episode_ != episode::left) return;
+    const bool mayBeTheReload = kind == navigationKind::reload || kind == navigationKind::unknown;
+    if (!reloadStartSeen_ && mayBeTheReload) {
+        reloadStartSeen_ = true;
+    } else if (!laterStartSeen_) {
+        laterStartSeen_ = true;
+        laterId_ = id;
     }
+}
+
+void rendererFailures::navigationCompleted(uint64_t id) {
+    // After the reload was asked for, only a navigation started since then,
+    // other than the reload itself, ends the episode: the reload may never
+    // complete, and the completion of the reload or of an older navigation
+    // (ids grow) says nothing.
+    if ((episode_ == episode::reloaded || episode_ == episode::left) && (!laterStartSeen_ || id < laterId_)) return;
+    episode_ = episode::none;
+}
+
+void rendererFailures::answering() { episode_ = episode::none; }
+
+void rendererFailures::reset() {
+    recent_.clear();
     episode_ = episode::none;
 }
 
@@ -98,6 +122,12 @@ std::optional<std::chrono::milliseconds> browserRestarts::delayAfterExitAt(int64
 std::chrono::milliseconds browserRestarts::delayOnRequest() {
     attempt_ = 0;
     onRequest_ = true;
+    return std::chrono::milliseconds(0);
+}
+
+std::chrono::milliseconds browserRestarts::delayOnSessionGoingOn() {
+    attempt_ = 0;
+    onRequest_ = false;
     return std::chrono::milliseconds(0);
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "browser/web_message.h"
+
 // A failure code as the host writes it: at least eight lower-case hex digits.
 std::string hexCode(uint32_t code);
 
@@ -87,14 +89,28 @@ public:
     // the third report at the runtime's pace, with room for a report that
     // comes a little early.
     static constexpr std::chrono::seconds patience{25};
+    // The runtime's pace of its reports while a page hangs. A gap of more than
+    // twice that between two reports means the page answered in between: the
+    // episode is over, and a new hang starts a new one.
+    static constexpr std::chrono::seconds reportInterval{15};
 
     // The page does not answer at `nowNs` (monotonic nanoseconds): wait,
     // reload or leavePage, logged.
     failureResponse unresponsiveAt(int64_t nowNs);
+    // A top-level navigation starts, by the runtime's id (ids grow with each
+    // navigation): the first that starts as a reload (or of a kind the
+    // runtime does not tell) after the episode's reload was asked for is that
+    // reload; any other is one the user or the program started since.
+    void navigationStarting(uint64_t id, navigationKind kind);
     // A top-level navigation completed, failed ones too: the page answers, or
-    // is another one. The completion of the episode's own reload does not end
-    // it: a page that hangs again after it is left alone.
-    void navigationCompleted();
+    // is another one, and the episode is over. Not so the completion of the
+    // episode's own reload, nor of a navigation that started before it: a
+    // page that hangs again after its reload is left alone.
+    void navigationCompleted(uint64_t id);
+    // The page answers again, as the engine says where it can.
+    void answering();
+    // A new browser: nothing of the old one's pages counts.
+    void reset();
 
 private:
     // The failures within the window: fewer than `limit` between calls, since
@@ -104,7 +120,10 @@ private:
     enum class episode { none, waiting, reloaded, left };
     episode episode_ = episode::none;
     int64_t unresponsiveSince_ = 0;  // the episode's first report
-    bool reloadPending_ = false;     // the episode's reload has not completed yet
+    int64_t lastReport_ = 0;         // the episode's latest report
+    bool reloadStartSeen_ = false;   // the episode's reload has started
+    bool laterStartSeen_ = false;    // another navigation has started since the reload was asked for
+    uint64_t laterId_ = 0;           // the first such, by id
 };
 
 // Creating the browser again after its process ended. Right after the exit
@@ -130,6 +149,9 @@ public:
     std::optional<std::chrono::milliseconds> delayAfterExitAt(int64_t nowNs);
     // The program asks for the browser after giving up: one attempt, at once.
     std::chrono::milliseconds delayOnRequest();
+    // The session's end was called off after its browser was let go: at once,
+    // with every attempt a restart has.
+    std::chrono::milliseconds delayOnSessionGoingOn();
     // An attempt starts (logged).
     void attemptStarting();
     // The attempt failed: the delay before the next, or none: give up (logged).

@@ -4,12 +4,11 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "browser/browser_failure.h"
+#include "browser/page_area.h"
 #include "browser/web_message.h"
 #include "shell/error.h"
 
@@ -29,8 +28,9 @@ using navigationCompletedCallback = void (*)();
 // runtime says.
 using navigationStartingCallback = void (*)(const char16_t* uri, bool userInitiated, bool redirected,
                                             navigationKind kind);
-// The browser has been created again after its process ended (true), or the
-// host has given up on it until the program's next request for a page (false).
+// The browser is live again after its process ended (true): the program
+// lays it out and shows the selected tab; or no page is coming (false): the
+// loading note goes.
 using recreatedCallback = void (*)(bool ok);
 // A key went down while the page had the keyboard focus: its virtual key, and
 // whether it is the auto-repeat of a key held down. True when the program took
@@ -40,8 +40,13 @@ using pageKeyCallback = bool (*)(unsigned virtualKey, bool repeat);
 // Tab left the page's last element (`next`), or Shift+Tab its first: the
 // program takes the focus on from there.
 using pageFocusLeavingCallback = void (*)(bool next);
-// The browser's process ended: its windows, the page's too, are gone.
-using browserExitedCallback = void (*)();
+// Whether the keyboard focus is in the page, in the active window: asked
+// when the browser's process has ended, its windows with it.
+using focusQuery = bool (*)();
+// Moves the keyboard focus: into the search box when the page's windows died
+// with it, or back into the page once the new browser is live (`toPage`).
+using focusMove = void (*)(bool toPage);
+using programCallback = void (*)();
 
 // Where the focus lands when it is put into the page.
 enum class pageEntry { whereItWas = 0, first = 1, last = 2 };
@@ -54,62 +59,65 @@ struct webHost {
     recreatedCallback onRecreated = nullptr;
     pageKeyCallback onPageKey = nullptr;
     pageFocusLeavingCallback onPageFocusLeaving = nullptr;
-    browserExitedCallback onBrowserExited = nullptr;
+    focusQuery focusInPage = nullptr;
+    focusMove moveFocus = nullptr;
+    // Posts the box that says the browser could not be started; never shown
+    // from inside the runtime's callbacks.
+    programCallback onFailureBox = nullptr;
+    programCallback onQuit = nullptr;  // the session ends: the program ends
 
+    // The page area's life: the only record of it (browser/page_area.h).
+    pageArea area;
+
+    // The objects of the present browser, null while there is none.
     ICoreWebView2Environment* environment = nullptr;
     ICoreWebView2Controller* controller = nullptr;
     ICoreWebView2* view = nullptr;
     HWND parent = nullptr;  // the window the browser is embedded in
-    bool ready = false;     // the controller and its subscriptions are in place
+    UINT_PTR timer = 0;     // the one thread timer the model asks for, 0 when not armed
     // The page holds the keyboard focus, as the runtime last said (GotFocus,
     // LostFocus). Its window may live in the runtime's own process, so this is
     // what tells that the focus is in the page.
     bool pageFocused = false;
-    // The document scripts are in place too: the program's requests reach the
-    // view. Cleared while the browser is dead or being created again.
-    bool live = false;
-    // A creation step failed while the parent window existed; the browser is
-    // gone for good.
-    bool failed = false;
-    bool recreating = false;  // created again after its process ended, not yet live
-    // Given up on after its process ended: too many restarts lately, or
-    // attempts that all failed. The program's next request for a page tries
-    // once more.
-    bool stopped = false;
-    browserRestarts restarts;
-    bool recreationDue = false;  // its process ended; the re-creation's timer is set
-    // The system is ending the session (log-off, shut-down, an update): a
-    // browser process that ends now is not started again.
-    bool sessionEnding = false;
-    std::chrono::steady_clock::time_point recreationStart{};
     // Why start-up was interrupted, when a creation step failed after the
-    // parent window was gone; the wait then ends as on the quit message.
+    // parent window was gone: the panic line says it.
     std::string interruption;
     // Every document script, the host's own first, in the order added: each
     // creation of the browser adds them all.
     std::vector<std::wstring> scripts;
     scriptBatch* pendingScripts = nullptr;  // the completions the present creation waits for
-    rendererFailures pageFailures;
     // The virtual key whose press the program took, until its release: the
     // page gets no half of a key. Forgotten when the focus moves, since the
     // release then goes elsewhere, and when the page gets a press of that key
     // for itself.
     unsigned takenKey = 0;
 
-    // Creates the environment and the controller on `parent`, dispatching the
-    // thread's messages while it waits. False when the loader cannot be
-    // reached, creation is refused at once, or a creation step fails while
-    // `parent` exists; a quit message during the wait, or a failed step once
-    // `parent` is gone, throws embedAborted.
+    // The program's requests reach the view.
+    bool ready() const { return area.ready(); }
+
+    // Starts the browser's first creation on `parent` and dispatches the
+    // thread's messages until the view is there, its scripts sent. False when
+    // the loader cannot be reached, creation is refused at once, or a creation
+    // step fails while `parent` exists; a quit message during the wait, or the
+    // window closed, throws embedAborted.
     bool embed(HWND parent);
     // Dispatches the thread's messages until the runtime has confirmed every
-    // script added so far, so that the first navigation finds them in place;
-    // then the browser is live. False when the browser failed meanwhile;
-    // throws embedAborted like embed.
+    // script, so that the first navigation finds them in place, and the
+    // browser is live; or until there is no browser to wait for (its restarts
+    // failed, the session ended). False then; throws embedAborted like embed.
     bool waitForScripts();
 
+    // A document script for every creation of the browser; added before
+    // embedding, it goes to the first view with the host's own.
     void addScript(const std::string& script);
+    // The program asks for a page: the view goes there, or, after the browser
+    // was given up on, it is tried once more and shows the selected tab when live.
     void navigate(const std::string& url);
+    // The system asks whether the session may end, then says whether it does.
+    void sessionQuery();
+    void sessionEnd(bool ending);
+    // The main window is being destroyed.
+    void windowClosing();
     void setVisible(bool visible);
     // Puts the keyboard focus into the page: back on the element that had it,
     // or on its first or last element, as Tab and Shift+Tab enter it.

@@ -25,6 +25,7 @@ struct scriptBatch {
     webHost& host;
     int pending = 0;
     bool current = true;  // belongs to the browser that lives now
+    bool sealed = false;  // every script of this creation has been sent
 };
 
 namespace {
@@ -166,9 +167,12 @@ void onPermissionRequested(webHost&, ICoreWebView2*, ICoreWebView2PermissionRequ
 // Subscribed so the runtime reports requests, which are all left to go through.
 void onWebResourceRequested(webHost&, ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*) {}
 
+void apply(webHost& host, const pageActions& actions, const std::wstring* address = nullptr);
+
 // Failed navigations complete too.
-void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-    host.pageFailures.navigationCompleted();
+void onNavigationCompletedEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 id = 0;
+    if (args && SUCCEEDED(args->get_NavigationId(&id))) apply(host, host.area.navigationCompleted(monotonicNow(), id));
     if (host.onNavigationCompleted) host.onNavigationCompleted();
 }
 
@@ -195,7 +199,11 @@ navigationKind navigationKindOf(ICoreWebView2NavigationStartingEventArgs* args) 
 // give counts as the user's and as no redirect, so a page's reported address
 // is never given up on a guess.
 void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-    if (!args || !host.onNavigationStarting) return;
+    if (!args) return;
+    const navigationKind kind = navigationKindOf(args);
+    UINT64 id = 0;
+    if (SUCCEEDED(args->get_NavigationId(&id))) apply(host, host.area.navigationStarting(monotonicNow(), id, kind));
+    if (!host.onNavigationStarting) return;
     coTaskString uri;
     BOOL userInitiated = TRUE, redirected = FALSE;
     if (FAILED(args->get_Uri(&uri.text))) uri.text = nullptr;
@@ -203,7 +211,7 @@ void onNavigationStartingEvent(webHost& host, ICoreWebView2*, ICoreWebView2Navig
     if (FAILED(args->get_IsRedirected(&redirected))) redirected = FALSE;
     const wchar_t* address = uri.text ? uri.text : L"";
     host.onNavigationStarting(reinterpret_cast<const char16_t*>(address), userInitiated != FALSE,
-                              redirected != FALSE, navigationKindOf(args));
+                              redirected != FALSE, kind);
 }
 
 // A page's new window stays in the page area: the request is always handled,
@@ -275,8 +283,6 @@ void onLostFocus(webHost& host, ICoreWebView2Controller*, IUnknown*) {
 // Gives every runtime object of the browser back, after closing the
 // controller, so that the runtime can let a dead browser go.
 void releaseBrowser(webHost& host) {
-    host.ready = false;
-    host.live = false;
     host.pageFocused = false;
     host.takenKey = 0;
     if (host.controller) host.controller->Close();
@@ -288,68 +294,31 @@ void releaseBrowser(webHost& host) {
     host.environment = nullptr;
 }
 
-// The re-created browser is live, or the program gives up on it until its
-// next request for a page: the program is told.
-void finishRecreation(webHost& host, bool ok) {
-    host.recreating = false;
-    host.stopped = !ok;
-    if (ok) {
-        host.live = true;
-        host.restarts.succeeded();
-        logRecreated(since(host.recreationStart));
-    }
-    if (host.onRecreated) host.onRecreated(ok);
-}
-
-void scheduleRecreation(webHost& host, std::chrono::milliseconds delay);
-
-// An attempt to create the browser again failed: the next one from a new
-// environment a little later, or, after the last, giving up.
-void recreationAttemptFailed(webHost& host) {
-    logRecreationFailed(since(host.recreationStart));
-    if (const auto delay = host.restarts.delayAfterFailedAttempt())
-        scheduleRecreation(host, *delay);
-    else
-        finishRecreation(host, false);
-}
-
-// A creation step failed. While the parent window exists the browser is gone
-// and the program goes on without it. Once the window is gone (closed while
-// the browser started, its close dispatched before this completion), the
-// failure is only the consequence of that close (typically 0x80070578, an
-// invalid window handle): start-up was interrupted, as by the quit message.
-// So is E_ABORT, the runtime's answer while the window is being destroyed,
-// when IsWindow still says it exists.
+// A creation step failed. While the parent window exists the attempt failed
+// and the model decides what comes next. Once the window is gone (closed
+// while the browser started, its close dispatched before this completion),
+// the failure is only the consequence of that close (typically 0x80070578,
+// an invalid window handle): start-up was interrupted.
 void creationFailed(webHost& host, creationStep step, HRESULT hr) {
     const std::string message = creationFailedMessage(step, static_cast<uint32_t>(hr));
-    releaseBrowser(host);
-    if (!IsWindow(host.parent) || hr == E_ABORT) {
+    const bool windowGone = !IsWindow(host.parent) || host.area.life() == pageLife::closed;
+    if (windowGone)
         host.interruption = "browser start-up interrupted: the window was closed (" + message + ")";
-        return;
-    }
-    reportFailure(message);
-    if (host.recreating)
-        recreationAttemptFailed(host);
     else
-        host.failed = true;
+        reportFailure(message);
+    apply(host, host.area.creationFailed(monotonicNow(), windowGone));
 }
 
 // Starts the environment's creation; its completion arrives later through the
-// thread's messages. False when it was refused at once (reported).
-bool startCreation(webHost& host) {
+// thread's messages. A refusal at once is reported and is the attempt's failure.
+void startCreation(webHost& host) {
     environmentCompletedHandler* handler = new environmentCompletedHandler(onEnvironmentCompleted, host);
     Error err;
     const HRESULT hr = createEnvironment(host.userDataFolder.c_str(), handler, err);
     handler->Release();
-    if (err) {
-        reportFailure("Error calling Webview2Loader: " + err.message);
-        return false;
-    }
-    if (FAILED(hr)) {
-        reportFailure("Result: " + hexCode(static_cast<uint32_t>(hr)));
-        return false;
-    }
-    return true;
+    if (!err && SUCCEEDED(hr)) return;
+    reportFailure(err ? "Error calling Webview2Loader: " + err.message : "Result: " + hexCode(static_cast<uint32_t>(hr)));
+    apply(host, host.area.creationFailed(monotonicNow(), !IsWindow(host.parent)));
 }
 
 // Adds one document script, counting its completion in the present batch.
@@ -366,77 +335,69 @@ void sendScript(webHost& host, const std::wstring& script) {
         ++batch.pending;
 }
 
-// The host whose browser is to be created again; the timer that does it
-// carries no context of its own.
-webHost* hostToRecreate = nullptr;
-
-// The browser's process ended, so everything it handed out is dead: it is
-// given back and the browser created again in the same window, while the
-// program goes on. Runs from the thread's message dispatching, apart from the
-// event that reported the end, whose sender is released here.
-void CALLBACK recreateNow(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    webHost* host = hostToRecreate;
-    hostToRecreate = nullptr;
-    if (!host) return;
-    host->recreationDue = false;
-    releaseBrowser(*host);
-    // The dead browser is let go, and that is all.
-    if (host->sessionEnding || (host->stopped && !host->recreating)) return;
-    host->pendingScripts->current = false;
-    if (host->pendingScripts->pending == 0) delete host->pendingScripts;
-    host->pendingScripts = new scriptBatch{*host};
-    if (!host->recreating) {
-        host->recreating = true;
-        host->recreationStart = std::chrono::steady_clock::now();
-    }
-    host->restarts.attemptStarting();
-    if (!startCreation(*host)) recreationAttemptFailed(*host);
+// Every script of the present creation has been sent: once all are
+// confirmed, the browser is live (at once when the runtime refused them all).
+void sealScripts(webHost& host) {
+    host.pendingScripts->sealed = true;
+    if (host.pendingScripts->pending == 0) apply(host, host.area.scriptsAdded(monotonicNow()));
 }
 
-// From the ProcessFailed event, a failed attempt or the program's request:
-// nothing more reaches the dead browser, and a thread timer (dispatched by any
-// message loop, a message box's too) creates it again after `delay`, outside
-// the runtime's callbacks.
-void scheduleRecreation(webHost& host, std::chrono::milliseconds delay) {
-    host.live = false;
-    if (host.recreationDue) return;
-    host.recreationDue = true;
-    hostToRecreate = &host;
-    SetTimer(nullptr, 0, static_cast<UINT>(delay.count()), recreateNow);
+// A creation from a new environment, with a new batch of script completions;
+// the old batch, if its completions are still on their way, goes with its last.
+void createAgain(webHost& host) {
+    host.pendingScripts->current = false;
+    if (host.pendingScripts->pending == 0) delete host.pendingScripts;
+    host.pendingScripts = new scriptBatch{host};
+    startCreation(host);
+}
+
+// The host whose model asked for the timer; the timer carries no context of its own.
+webHost* timedHost = nullptr;
+
+// The model's timer, dispatched by any message loop (a message box's too),
+// outside the runtime's callbacks.
+void CALLBACK onTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    webHost* host = timedHost;
+    if (!host || host->timer != timer) return;
+    host->timer = 0;
+    apply(*host, host->area.timerFired(monotonicNow()));
+}
+
+void armTimer(webHost& host, std::chrono::milliseconds delay) {
+    if (host.timer) KillTimer(nullptr, host.timer);
+    timedHost = &host;
+    host.timer = SetTimer(nullptr, 0, static_cast<UINT>(delay.count()), onTimer);
+}
+
+// Carries out what the model answered, in its order. The view is asked for
+// nothing unless the model says it lives.
+void apply(webHost& host, const pageActions& a, const std::wstring* address) {
+    if (a.release) releaseBrowser(host);
+    // Full screen and pop-ups in the page's place are the runtime's own here.
+    if (a.focusSearchBox && host.moveFocus) host.moveFocus(false);
+    if (a.create) createAgain(host);
+    // Reload ends a hung renderer itself and starts a new one; the runtime
+    // shows its own error page where the program leaves a page that keeps failing.
+    if ((a.reload || a.endWebProcess) && host.view) host.view->Reload();
+    if (a.show && host.onRecreated) host.onRecreated(true);
+    if (a.navigate && address && host.view) host.view->Navigate(address->c_str());
+    if (a.focusPage && host.moveFocus) host.moveFocus(true);
+    if (a.givenUp && host.onRecreated) host.onRecreated(false);
+    if (a.failureBox && host.onFailureBox) host.onFailureBox();
+    if (a.timer) armTimer(host, *a.timer);
+    if (a.quit && host.onQuit) host.onQuit();
 }
 
 // Only the view that lives now speaks for the browser: a dead one's late
 // events are old news.
 void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
     int kind = 0;
-    // Between its process's end and its release the view is dead too.
-    if (host.recreationDue) return;
     if (!args || sender != host.view || FAILED(args->get_ProcessFailedKind(&kind))) return;
-    if (kind == browserProcessExited && host.onBrowserExited) host.onBrowserExited();
-    if (kind == browserProcessExited && host.sessionEnding) {
-        logExitAtSessionEnd();
-        // Only lets the dead browser go while the session ends.
-        scheduleRecreation(host, std::chrono::milliseconds(0));
-        return;
-    }
-    std::optional<std::chrono::milliseconds> delay;
-    if (kind == browserProcessExited && !(delay = host.restarts.delayAfterExitAt(monotonicNow()))) {
-        // Ended too often lately: let go, and given up on until the program's next request.
-        host.stopped = true;
-        host.recreating = false;
-        scheduleRecreation(host, std::chrono::milliseconds(0));
-        if (host.onRecreated) host.onRecreated(false);
-        return;
-    }
-    switch (respondToProcessFailure(kind, monotonicNow(), host.pageFailures)) {
-    case failureResponse::recreate: scheduleRecreation(host, *delay); break;
-    case failureResponse::reload: host.view->Reload(); break;
-    case failureResponse::leaveErrorPage:
-    case failureResponse::wait:
-    case failureResponse::leavePage:
-    case failureResponse::nothing: break;
-    }
+    const int64_t now = monotonicNow();
+    if (kind != browserProcessExited) return apply(host, host.area.processFailed(now, kind));
+    const bool focusInPage = host.focusInPage && host.focusInPage();
+    apply(host, host.area.browserExited(now, focusInPage));
 }
 
 void onEnvironmentCompleted(webHost& host, HRESULT code, ICoreWebView2Environment* environment) {
@@ -475,11 +436,12 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
                                          onMoveFocusRequested);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_GotFocus, onGotFocus);
     subscribe<focusChangedHandler>(host, controller, &ICoreWebView2Controller::add_LostFocus, onLostFocus);
-    host.ready = true;
-    if (!host.recreating) return;
-    // Created again: the same scripts as before; the program takes over once they are in place.
+    apply(host, host.area.created(monotonicNow()));
+    if (host.area.life() != pageLife::waitingForScripts) return;
+    // Every document script, at each creation; the program takes over once
+    // they are in place.
     for (const std::wstring& script : host.scripts) sendScript(host, script);
-    if (host.pendingScripts->pending == 0) finishRecreation(host, true);
+    sealScripts(host);
 }
 
 void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
@@ -490,20 +452,23 @@ void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
         return;
     }
     webHost& host = batch.host;
-    if (batch.pending == 0 && host.recreating && host.ready) finishRecreation(host, true);
+    if (batch.pending == 0 && batch.sealed) apply(host, host.area.scriptsAdded(monotonicNow()));
 }
 
 // Blocks in the thread's message queue, dispatching everything (the window
 // keeps working and the runtime's completions arrive this way) until `done`.
-// The quit message means the window is gone, and so does a creation step
-// that failed after it.
+// Once the window is closing nothing is waited for but the quit message,
+// which ends the wait as interrupted, with the reason a completion that came
+// meanwhile gave.
 template <class Condition>
 void dispatchUntil(const webHost& host, Condition done) {
     MSG m;
-    while (!done()) {
-        if (!host.interruption.empty()) throw embedAborted{host.interruption};
+    for (;;) {
+        if (host.area.life() != pageLife::closed && done()) return;
         const BOOL got = GetMessageW(&m, nullptr, 0, 0);
-        if (got == 0) throw embedAborted{"browser start-up interrupted: the window was closed"};
+        if (got == 0)
+            throw embedAborted{host.interruption.empty() ? "browser start-up interrupted: the window was closed"
+                                                         : host.interruption};
         if (got == -1) throw embedAborted{"browser start-up interrupted: the thread's messages could not be read"};
         TranslateMessage(&m);
         DispatchMessageW(&m);
@@ -528,52 +493,43 @@ webHost* newWebHost(const std::string& userDataFolder, webMessageCallback onMess
 
 bool webHost::embed(HWND parentWindow) {
     parent = parentWindow;
-    if (!startCreation(*this)) return false;
-    dispatchUntil(*this, [this] { return ready || failed; });
-    if (failed) return false;
-    for (const std::wstring& script : scripts) sendScript(*this, script);
-    return true;
+    startCreation(*this);
+    dispatchUntil(*this, [this] { return area.life() != pageLife::starting; });
+    return area.hasView();
 }
 
 bool webHost::waitForScripts() {
-    dispatchUntil(*this, [this] {
-        return failed || live || (!recreating && !recreationDue && pendingScripts->pending == 0);
-    });
-    if (failed) return false;
-    live = true;
-    return true;
+    dispatchUntil(*this, [this] { return area.settled(); });
+    return area.ready();
 }
 
 void webHost::addScript(const std::string& script) {
     scripts.push_back(widen(script));
-    if (ready) sendScript(*this, scripts.back());
+    if (area.hasView()) sendScript(*this, scripts.back());
 }
 
-// Given up on, the browser is tried once more when the program asks for a page.
 void webHost::navigate(const std::string& url) {
-    if (!live) {
-        if (stopped && !recreating && !recreationDue && !sessionEnding) {
-            recreating = true;
-            recreationStart = std::chrono::steady_clock::now();
-            scheduleRecreation(*this, restarts.delayOnRequest());
-        }
-        return;
-    }
-    const std::wstring text = widen(url);
-    view->Navigate(text.c_str());
+    const std::wstring address = widen(url);
+    apply(*this, area.pageRequested(monotonicNow()), &address);
 }
+
+void webHost::sessionQuery() { apply(*this, area.sessionQuery(monotonicNow())); }
+
+void webHost::sessionEnd(bool ending) { apply(*this, area.sessionEnd(monotonicNow(), ending)); }
+
+void webHost::windowClosing() { apply(*this, area.windowClosing(monotonicNow())); }
 
 void webHost::setVisible(bool visible) {
-    if (live) controller->put_IsVisible(visible ? TRUE : FALSE);
+    if (ready()) controller->put_IsVisible(visible ? TRUE : FALSE);
 }
 
 void webHost::focusPage(pageEntry entry) {
     takenKey = 0;
-    if (live) controller->MoveFocus(static_cast<int>(entry));
+    if (ready()) controller->MoveFocus(static_cast<int>(entry));
 }
 
 Error webHost::putBounds(const RECT& bounds) {
-    if (!live) return Error::of("put_Bounds: the browser is not running");
+    if (!ready()) return Error::of("put_Bounds: the browser is not running");
     const HRESULT hr = controller->put_Bounds(bounds);
     if (FAILED(hr)) return hresultError("put_Bounds", hr);
     return Error::none();
@@ -581,7 +537,7 @@ Error webHost::putBounds(const RECT& bounds) {
 
 Error webHost::getBounds(RECT& bounds, bool& have) {
     have = false;
-    if (!live) return Error::of("get_Bounds: the browser is not running");
+    if (!ready()) return Error::of("get_Bounds: the browser is not running");
     const HRESULT hr = controller->get_Bounds(&bounds);
     if (FAILED(hr)) return hresultError("get_Bounds", hr);
     have = true;
@@ -589,5 +545,5 @@ Error webHost::getBounds(RECT& bounds, bool& have) {
 }
 
 void webHost::notifyParentWindowPositionChanged() {
-    if (live) controller->NotifyParentWindowPositionChanged();
+    if (ready()) controller->NotifyParentWindowPositionChanged();
 }

@@ -1112,6 +1112,11 @@ TEST_F(BrowserRun, ARestartThatFailsIsTriedAgainAfterAWhile) {
                           "embed: restarting browser, attempt 2 of 3", failed, "embed: restart failed after ...",
                           "embed: restarting browser, attempt 3 of 3"}));
     EXPECT_TRUE(messageBoxes(app->pid()).empty());
+    // The new browser's first page completes before the window closes, so
+    // that its line does not come between "window closed" and "exit".
+    ASSERT_TRUE(waitForLog(app->logPath(), [](const std::vector<std::string>& lines) {
+        return countStartingWith(lines, "navigation completed") == 2;
+    }));
     closeNormally();
 }
 

@@ -86,7 +86,9 @@ TEST(MenuViewLog, OpensNotepadOnTheLogsPathAsItIs) {
     std::optional<ProcessEntry> notepad;
     ASSERT_TRUE(waitFor([&] { return (notepad = newChild(before, app.pid(), L"notepad.exe")).has_value(); }))
         << "View log file started no Notepad";
-    const auto commandLine = commandLineOf(notepad->pid);
+    // A process just made may not have its parameters in place yet.
+    std::optional<std::wstring> commandLine;
+    EXPECT_TRUE(waitFor([&] { return (commandLine = commandLineOf(notepad->pid)) && !commandLine->empty(); }));
     EXPECT_TRUE(killProcess(notepad->pid));
     ASSERT_TRUE(commandLine);
     const std::wstring tail = L" " + localAppData + L"\\Belmoth\\Quorvan3\\quorvan.log";

@@ -71,46 +71,82 @@ TEST_F(BrowserFailureTest, TheThirdRendererFailureWithinAMinuteIsLeftOnTheErrorP
 }
 
 // A page that does not answer, reported at the runtime's pace: the reports
-// are one episode until a navigation completes. The page is waited for about
-// 30 s, reloaded once, and then left as it is however long it hangs; only a
-// completed navigation (not the reload's own) starts a new episode.
+// are one episode until the page answers. The page is waited for about 30 s,
+// reloaded once, and then left as it is however long it hangs. The episode
+// ends when a navigation completes that is not the reload's own, nor older
+// than it, or when the reports stop for more than twice their interval (the
+// page answered in between); a hang after that is a new episode.
 TEST_F(BrowserFailureTest, APageThatDoesNotAnswerIsReloadedOncePerEpisode) {
     using R = failureResponse;
-    enum step { report, completed };
+    using K = navigationKind;
+    enum step { report, started, completed, answers };
     struct event {
         step what;
         int64_t atSeconds;
-        R response;  // for reports
+        R response = R::nothing;  // for reports
+        uint64_t id = 0;          // for navigations
+        K kind = K::ordinary;
     };
+    auto hang = [](int64_t at, R response) { return event{report, at, response}; };
+    auto start = [](int64_t at, uint64_t id, K kind) { return event{started, at, R::nothing, id, kind}; };
+    auto complete = [](int64_t at, uint64_t id) { return event{completed, at, R::nothing, id}; };
     struct row {
         const char* name;
         std::vector<event> events;
     };
     const row cases[] = {
-        {"BusyPageAnswersInTime", {{report, 0, R::wait}, {report, 15, R::wait}, {completed, 20, R::nothing},
-                                   {report, 100, R::wait}, {report, 115, R::wait}}},
+        {"BusyPageAnswersInTime", {hang(0, R::wait), hang(15, R::wait), complete(20, 1), hang(100, R::wait),
+                                   hang(115, R::wait)}},
         {"HungPageAtTheRuntimesPace",
-         {{report, 0, R::wait}, {report, 15, R::wait}, {report, 30, R::reload}, {completed, 31, R::nothing},
-          {report, 45, R::leavePage}, {report, 60, R::leavePage}, {report, 600, R::leavePage}}},
-        {"ReportsALittleEarly", {{report, 0, R::wait}, {report, 13, R::wait}, {report, 26, R::reload}}},
-        {"ReportsFarApart", {{report, 0, R::wait}, {report, 40, R::reload}}},
-        {"JustUnderPatience", {{report, 0, R::wait}, {report, 24, R::wait}, {report, 25, R::reload}}},
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(30, 2, K::reload), complete(31, 2),
+          hang(45, R::leavePage), hang(60, R::leavePage), hang(75, R::leavePage), hang(90, R::leavePage)}},
+        {"ReportsALittleEarly", {hang(0, R::wait), hang(13, R::wait), hang(26, R::reload)}},
+        {"JustUnderPatience", {hang(0, R::wait), hang(24, R::wait), hang(25, R::reload)}},
+        {"ReportsAtTheLongestGapAreOneEpisode", {hang(0, R::wait), hang(30, R::reload)}},
+        // Silence longer than two intervals: the page answered, and hangs anew.
+        {"ReportsFarApartAreTwoHangs", {hang(0, R::wait), hang(31, R::wait), hang(45, R::wait), hang(60, R::reload)}},
+        {"AHangThatComesBackTenMinutesLater",
+         {hang(0, R::wait), hang(15, R::wait), hang(615, R::wait), hang(630, R::wait), hang(645, R::reload)}},
+        {"AHangThatComesBackAfterItsReload",
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(30, 2, K::reload), hang(45, R::leavePage),
+          hang(700, R::wait)}},
+        {"TheEngineSaysItAnswers", {hang(0, R::wait), hang(15, R::wait), {answers, 20}, hang(25, R::wait)}},
         {"TheUserGoesOnAfterTheReload",
-         {{report, 0, R::wait}, {report, 15, R::wait}, {report, 30, R::reload}, {completed, 31, R::nothing},
-          {completed, 200, R::nothing}, {report, 300, R::wait}, {report, 315, R::wait}, {report, 330, R::reload}}},
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(30, 2, K::reload), complete(31, 2),
+          start(200, 3, K::ordinary), complete(200, 3), hang(210, R::wait), hang(225, R::wait),
+          hang(240, R::reload)}},
+        // The reload never completes: the user's next page still ends the episode.
+        {"AReloadThatNeverCompletesSwallowsNothing",
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(30, 2, K::reload), start(40, 3, K::ordinary),
+          complete(41, 3), hang(50, R::wait)}},
+        // Nor does one that never even starts.
+        {"AReloadThatNeverStarts",
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(40, 3, K::ordinary), complete(41, 3),
+          hang(50, R::wait)}},
+        // A navigation older than the reload, completing after it was asked for, says nothing.
+        {"AnOlderNavigationsCompletion",
+         {hang(0, R::wait), hang(15, R::wait), start(20, 2, K::ordinary), hang(30, R::reload),
+          start(30, 3, K::reload), complete(31, 2), hang(45, R::leavePage)}},
+        // On a runtime that does not tell the kind, the first start after the reload is it.
+        {"KindUntold",
+         {hang(0, R::wait), hang(15, R::wait), hang(30, R::reload), start(30, 2, K::unknown), complete(31, 2),
+          hang(45, R::leavePage), start(50, 3, K::unknown), complete(51, 3), hang(60, R::wait)}},
     };
     for (const row& c : cases) {
         SCOPED_TRACE(c.name);
         rendererFailures failures;
-        const int64_t start = 5000 * second;
+        const int64_t origin = 5000 * second;
         for (const event& e : c.events) {
-            if (e.what == completed) {
-                failures.navigationCompleted();
-                continue;
+            switch (e.what) {
+            case started: failures.navigationStarting(e.id, e.kind); break;
+            case completed: failures.navigationCompleted(e.id); break;
+            case answers: failures.answering(); break;
+            case report:
+                EXPECT_EQ(respondToProcessFailure(renderProcessUnresponsive, origin + e.atSeconds * second, failures),
+                          e.response)
+                    << "at " << e.atSeconds << " s";
+                break;
             }
-            EXPECT_EQ(respondToProcessFailure(renderProcessUnresponsive, start + e.atSeconds * second, failures),
-                      e.response)
-                << "at " << e.atSeconds << " s";
         }
     }
 }
