@@ -490,8 +490,10 @@ TEST_F(FreshProgram, TitleShowsTheLastQueryOnceLoaded) {
     EXPECT_TRUE(titleBecomes(base + L"  |  " + longWords));
 }
 
-// Without a browser nothing is loaded, so the title keeps the form that start-up gave it.
-TEST(NoBrowser, SearchesAndTabsWorkAndTheTitleStaysTheBaseTitle) {
+// Without a browser each search and each tab tries once more to start one;
+// when that fails too, the title keeps the query without the loading note,
+// and the box that said the browser could not be started does not come again.
+TEST(NoBrowser, EachSearchAndTabTriesOnceMoreAndTheTitleLosesItsLoadingNote) {
     App app(standInLaunch(L"refuse"));
     MainWindow w;
     ASSERT_TRUE(startProgram(app, w));
@@ -504,13 +506,28 @@ TEST(NoBrowser, SearchesAndTabsWorkAndTheTitleStaysTheBaseTitle) {
     EXPECT_EQ(windowText(w.main), base);
     LogTail log(app.logPath());
     log.skip();
+    // The attempt's lines, after the search's or the tab's own.
+    auto triedOnceMore = [&](const Lines& first) {
+        Lines seen;
+        const bool done = waitFor([&] {
+            for (std::string& line : log.fresh()) seen.push_back(std::move(line));
+            return !seen.empty() && seen.back() == "embed: browser not restarted on request: giving up until the next request";
+        });
+        EXPECT_TRUE(done) << testing::PrintToString(seen);
+        if (seen.size() < first.size() + 4) return;
+        EXPECT_EQ(Lines(seen.begin(), seen.begin() + static_cast<ptrdiff_t>(first.size())), first);
+        EXPECT_EQ(seen[first.size()], "embed: restarting browser on request");
+        EXPECT_EQ(seen[first.size() + 1], "Result: 80070005");
+        EXPECT_TRUE(seen[first.size() + 2].starts_with("embed: restart failed after ")) << seen[first.size() + 2];
+    };
     ASSERT_TRUE(setText(w.edit, L"no browser"));
     ASSERT_TRUE(pressEnter(w.edit));
-    EXPECT_EQ(log.fresh(), searchLines("\"no browser\"", 0, "no+browser"));
-    EXPECT_EQ(windowText(w.main), base);
+    triedOnceMore(searchLines("\"no browser\"", 0, "no+browser"));
+    EXPECT_TRUE(waitFor([&] { return windowText(w.main) == base + L"  |  no browser"; })) << utf8(windowText(w.main));
     ASSERT_TRUE(selectTabFromInside(app, w.tabs, 2));
-    EXPECT_EQ(log.fresh(), Lines{showTabLine(2, "https://www.bing.com/search?q=no+browser")});
-    EXPECT_EQ(windowText(w.main), base);
+    triedOnceMore(Lines{showTabLine(2, "https://www.bing.com/search?q=no+browser")});
+    EXPECT_TRUE(waitFor([&] { return windowText(w.main) == base + L"  |  no browser"; })) << utf8(windowText(w.main));
+    EXPECT_TRUE(messageBoxes(app.pid()).empty()) << "the box comes once in a run";
 }
 
 }  // namespace
