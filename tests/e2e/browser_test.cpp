@@ -42,9 +42,10 @@ const char* const slowStartLine = "startup is taking longer than 45 seconds";
 // What the host asks of a new controller before its scripts, sorted: the view
 // and every subscription. The same at start-up and when the browser is created again.
 const std::vector<std::string> browserSetUp = {
-    "add_AcceleratorKeyPressed", "add_GotFocus",           "add_LostFocus",           "add_MoveFocusRequested",
-    "add_NavigationCompleted",   "add_NavigationStarting", "add_NewWindowRequested",  "add_PermissionRequested",
-    "add_ProcessFailed",         "add_WebMessageReceived", "add_WebResourceRequested", "get_CoreWebView2"};
+    "add_AcceleratorKeyPressed", "add_ContainsFullScreenElementChanged", "add_GotFocus", "add_LostFocus",
+    "add_MoveFocusRequested",    "add_NavigationCompleted", "add_NavigationStarting", "add_NewWindowRequested",
+    "add_PermissionRequested",   "add_ProcessFailed",       "add_WebMessageReceived", "add_WebResourceRequested",
+    "get_CoreWebView2"};
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
