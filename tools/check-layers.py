@@ -23,7 +23,7 @@ LAYERS = ["shell", "search", "browser", "app"]  # lowest first
 OURS = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SYSTEM = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 WINDOWS_HEADERS = re.compile(r"^(windows|commctrl|objbase|shellapi|shlobj|winreg|wincodec|ole2|unknwn)\.h$", re.I)
-GTK_HEADERS = re.compile(r"^(gtk|gdk|gio|glib|glib-object|gobject|webkit2|jsc|atk)(/|\.h$)")
+GTK_HEADERS = re.compile(r"^(gtk|gdk|gio|glib|glib-object|gobject|webkit2|jsc|atk|epoxy)(/|\.h$)")
 
 
 def rank(folder):

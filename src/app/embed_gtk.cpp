@@ -47,7 +47,8 @@ bool embedBrowser(const std::string& dataFolder, const std::string& cacheFolder)
     g_signal_connect(view, "size-allocate", G_CALLBACK(onViewAllocated), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onPageButton), nullptr);
     g_signal_connect(view, "scroll-event", G_CALLBACK(onPageScroll), nullptr);
-    followFullScreen(view);
+    // Full screen for the page's view and its pop-ups' alike.
+    host->followViews(followFullScreen);
     gtk_box_pack_start(GTK_BOX(contentBox), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
     while (!viewPlaced && !windowClosed) g_main_context_iteration(nullptr, TRUE);

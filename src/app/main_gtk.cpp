@@ -1,7 +1,6 @@
 // Entry point of the Linux program: the start-up sequence and GTK's main loop.
 // One thread does everything, as on Windows.
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,10 +29,12 @@ int64_t screenDPI() {
     return resolution > 0 ? std::llround(resolution) : 96;
 }
 
-// Whatever the program and its engine's processes (which inherit this)
-// write, the log, the sites' data and cache, is the user's alone.
+// The log, the sites' data and cache are the user's alone by their folders'
+// modes (0700, and the log 0600), not by a narrower umask: the engine's
+// processes and the applications the program starts inherit the process's
+// umask, and the user's own one is what downloads and files made in those
+// applications are to have.
 int run() {
-    umask(077);
     dataDir = linuxDataFolder(environmentVariable("XDG_STATE_HOME"), g_get_home_dir());
     const std::string cacheDir = linuxCacheFolder(environmentVariable("XDG_CACHE_HOME"), g_get_home_dir());
     std::string unwritable, noCache;

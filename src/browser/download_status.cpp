@@ -24,3 +24,14 @@ void logDownloadEnd(const std::string& name, downloadState state) {
                                                           : "running";
     logf("download %.150s: %s", untrustedText{name}, how);
 }
+
+std::string nothingOpenedText(const std::string& name, downloadAction action) {
+    return (action == downloadAction::open ? "Nothing could open " : "Nothing could show the folder of ") + name;
+}
+
+void logNothingOpened(const std::string& name, downloadAction action, const std::string& why) {
+    logf("download %.150s: %s: %.200s", untrustedText{name},
+         action == downloadAction::open ? "not opened" : "folder not shown", untrustedText{why});
+}
+
+std::string temporaryDownloadName(const std::string& name) { return "." + name + ".XXXXXX.part"; }

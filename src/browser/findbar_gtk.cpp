@@ -31,9 +31,12 @@ void onFindChanged(GtkEditable*, gpointer data) {
     showCount(bar);
 }
 
+// Past maxMatches the engine says G_MAXUINT: more matches than it counts.
+// A count that did not change keeps the current match.
 void onCountedMatches(WebKitFindController*, guint count, gpointer data) {
     auto& bar = *static_cast<gtkFindBar*>(data);
-    if (bar.state.total != static_cast<int>(count)) bar.state = findFound(static_cast<int>(count));
+    const findState counted = findCounted(count, maxMatches);
+    if (bar.state.total != counted.total || bar.state.more != counted.more) bar.state = counted;
     showCount(bar);
 }
 

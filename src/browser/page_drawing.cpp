@@ -20,12 +20,24 @@ bool mesaTrue(const char* value) {
 
 }  // namespace
 
-drawingChoice choosePageDrawing(bool deviceOpens, const char* alwaysSoftware, const char* forceCompositing) {
+bool softwareRenderer(const char* renderer) {
+    if (!renderer) return false;
+    const std::string lower = asciiLower(renderer);
+    for (std::string_view word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "basic render driver"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+drawingChoice choosePageDrawing(const char* renderer, const char* alwaysSoftware, const char* forceCompositing) {
+    const std::string name = renderer ? renderer : "";
     const bool mesaSoftware = mesaTrue(alwaysSoftware);
-    if (deviceOpens && !mesaSoftware) return {pageDrawing::composited, drawingReason::device};
+    const bool device = renderer && *renderer && !softwareRenderer(renderer);
+    if (device && !mesaSoftware) return {pageDrawing::composited, drawingReason::device, name};
     if (forceCompositing && std::string_view(forceCompositing) != "0")
-        return {pageDrawing::composited, drawingReason::forced};
-    return {pageDrawing::software, mesaSoftware ? drawingReason::mesaSoftware : drawingReason::noDevice};
+        return {pageDrawing::composited, drawingReason::forced, name};
+    if (mesaSoftware) return {pageDrawing::software, drawingReason::mesaSoftware, name};
+    return {pageDrawing::software, name.empty() ? drawingReason::noDevice : drawingReason::softwareRenderer,
+            name};
 }
 
 void logPageDrawing(drawingChoice chosen, pageDrawing used) {
@@ -34,9 +46,14 @@ void logPageDrawing(drawingChoice chosen, pageDrawing used) {
         logf("page drawing: %s, as the engine's own settings say", how);
         return;
     }
+    // The renderer's name is the driver's text: kept to one line.
+    const untrustedText renderer{chosen.renderer};
     switch (chosen.why) {
-    case drawingReason::device: logf("page drawing: %s on the graphics device", how); break;
+    case drawingReason::device: logf("page drawing: %s on the graphics device (%.100s)", how, renderer); break;
     case drawingReason::noDevice: logf("page drawing: %s (no graphics device to render on)", how); break;
+    case drawingReason::softwareRenderer:
+        logf("page drawing: %s (the graphics renderer, %.100s, draws on the processor)", how, renderer);
+        break;
     case drawingReason::mesaSoftware: logf("page drawing: %s (LIBGL_ALWAYS_SOFTWARE is set)", how); break;
     case drawingReason::forced: logf("page drawing: %s (WEBKIT_FORCE_COMPOSITING_MODE is set)", how); break;
     }

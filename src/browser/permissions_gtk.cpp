@@ -1,5 +1,7 @@
 // Each request is answered by the user in a modal question naming the site;
-// Deny is the default answer (Enter, Escape, closing the question).
+// Deny is the default answer (Enter, Escape, closing the question). The
+// engine would answer by itself what nobody answers (granting pointer lock):
+// every kind is asked, pointer lock too.
 #include "browser/permissions_gtk.h"
 
 #include <string>
@@ -8,17 +10,27 @@
 
 namespace {
 
+// A screen shared is asked as a media request for neither microphone nor
+// camera: the display's flag is read first.
+permissionKind mediaKindOf(WebKitUserMediaPermissionRequest* media) {
+    if (webkit_user_media_permission_is_for_display_device(media)) return permissionKind::screen;
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (audio && video) return permissionKind::microphoneAndCamera;
+    return video ? permissionKind::camera : permissionKind::microphone;
+}
+
 permissionKind kindOf(WebKitPermissionRequest* request) {
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        const bool audio = webkit_user_media_permission_is_for_audio_device(media);
-        const bool video = webkit_user_media_permission_is_for_video_device(media);
-        if (audio && video) return permissionKind::microphoneAndCamera;
-        return video ? permissionKind::camera : permissionKind::microphone;
-    }
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request))
+        return mediaKindOf(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
     if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return permissionKind::location;
     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return permissionKind::notifications;
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return permissionKind::clipboard;
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return permissionKind::pointerLock;
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return permissionKind::deviceList;
+    if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return permissionKind::protectedMedia;
+    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return permissionKind::siteData;
+    if (WEBKIT_IS_INSTALL_MISSING_MEDIA_PLUGINS_PERMISSION_REQUEST(request)) return permissionKind::mediaPlugins;
     return permissionKind::other;
 }
 
@@ -47,7 +59,12 @@ bool ask(GtkWidget* view, const std::string& question) {
 
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
     const permissionKind kind = kindOf(request);
-    const std::string site = siteOf(view);
+    // Site data is asked for by a site embedded in the page: that site is named.
+    const std::string site =
+        kind == permissionKind::siteData
+            ? webkit_website_data_access_permission_request_get_requesting_domain(
+                  WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request))
+            : siteOf(view);
     // The question runs its own loop: the request is held meanwhile.
     g_object_ref(request);
     const bool allowed = ask(GTK_WIDGET(view), permissionQuestion(site, kind));

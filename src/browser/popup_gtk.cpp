@@ -3,6 +3,7 @@
 #include "browser/popup_gtk.h"
 
 #include <string>
+#include <utility>
 
 #include "browser/webhost_gtk.h"
 
@@ -46,22 +47,41 @@ void onReadyToShow(WebKitWebView* popup, gpointer data) {
     gtk_widget_grab_focus(GTK_WIDGET(popup));
 }
 
+// A pop-up replaced by one it opened: gone from the page area now, destroyed
+// once the engine has finished making the new one, which it was asked for by
+// the old one's view.
+gboolean destroyLater(gpointer data) {
+    auto* old = static_cast<WebKitWebView*>(data);
+    if (gtk_widget_get_parent(GTK_WIDGET(old))) gtk_widget_destroy(GTK_WIDGET(old));
+    g_object_unref(old);
+    return G_SOURCE_REMOVE;
+}
+
+void retire(gtkWebHost& host, WebKitWebView* old) {
+    g_signal_handlers_disconnect_by_data(old, &host);
+    gtk_widget_hide(GTK_WIDGET(old));
+    g_idle_add(destroyLater, old);
+}
+
 }  // namespace
 
-WebKitWebView* openPopup(gtkWebHost& host, const std::string& address, bool posted) {
-    closePopup(host);
-    host.popupAddress = address;
-    host.popupPosted = posted;
+WebKitWebView* openPopup(gtkWebHost& host, WebKitWebView* opener, const std::string& address, bool posted) {
     // A content manager of its own: no page script, no channel to the program.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", host.view,
-                                               "user-content-manager", content, nullptr));
+    // The page's settings (how it is drawn among them), related to its opener.
+    auto* popup = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+                                               webkit_web_view_get_settings(host.view), "user-content-manager",
+                                               content, nullptr));
     g_object_unref(content);
+    if (WebKitWebView* old = std::exchange(host.popup, nullptr)) retire(host, old);
+    host.popupAddress = address;
+    host.popupPosted = posted;
     // Held until closed, whether or not it was ever shown.
     g_object_ref_sink(popup);
     host.popup = popup;
     g_signal_connect(popup, "ready-to-show", G_CALLBACK(onReadyToShow), &host);
     g_signal_connect(popup, "close", G_CALLBACK(onPopupClose), &host);
+    setUpPageView(host, popup);
     return popup;
 }
 

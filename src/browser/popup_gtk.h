@@ -14,7 +14,9 @@
 
 struct gtkWebHost;
 
-// The view for the page's new window at `address`, `posted` a form to it.
-WebKitWebView* openPopup(gtkWebHost& host, const std::string& address, bool posted);
+// The view for the new window at `address` that `opener` (the page's view or
+// its pop-up's) asked for, `posted` a form to it. It has the page's settings
+// and handlers (setUpPageView); a pop-up it replaces goes once this one is made.
+WebKitWebView* openPopup(gtkWebHost& host, WebKitWebView* opener, const std::string& address, bool posted);
 // Closes the pop-up, if any, and shows the page that opened it.
 void closePopup(gtkWebHost& host);

@@ -8,6 +8,7 @@
 #include "browser/page_drawing.h"
 #include "browser/permissions_gtk.h"
 #include "browser/popup_gtk.h"
+#include "browser/printing_gtk.h"
 #include "browser/stopped_page.h"
 #include "browser/web_message.h"
 #include "shell/clock.h"
@@ -182,16 +183,17 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return FALSE;
 }
 
-// window.open and a form posted to a new window: a pop-up in the page's
-// place, keeping its opener, for a web address; nothing for anything else.
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+// window.open and a form posted to a new window, by the page or its pop-up:
+// a pop-up in the page's place, keeping its opener, for a web address;
+// nothing for anything else.
+GtkWidget* onCreate(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data) {
     auto& host = *static_cast<gtkWebHost*>(data);
     const bool posted = std::exchange(host.postToNewWindow, false);
     const char* uri = requestedURI(action);
     const std::u16string units = utf8ToUtf16(uri ? uri : "");
     // An empty address is a window the page writes itself (about:blank).
     if (uri && *uri && !opensInPageArea(units.c_str()) && std::string_view(uri) != "about:blank") return nullptr;
-    return GTK_WIDGET(openPopup(host, uri ? uri : "", posted));
+    return GTK_WIDGET(openPopup(host, opener, uri ? uri : "", posted));
 }
 
 // The shared decision on a failed renderer: the page is loaded again, or,
@@ -263,7 +265,9 @@ WebKitWebContext* newContext(const std::string& dataFolder, const std::string& c
 
 // Before the first load: the settings are the view's and its pop-ups'.
 void chooseDrawing(WebKitWebView* view) {
-    const drawingChoice chosen = choosePageDrawing(graphicsDeviceOpens(), g_getenv("LIBGL_ALWAYS_SOFTWARE"),
+    const std::string renderer = graphicsRenderer();
+    const drawingChoice chosen = choosePageDrawing(renderer.empty() ? nullptr : renderer.c_str(),
+                                                   g_getenv("LIBGL_ALWAYS_SOFTWARE"),
                                                    g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (chosen.drawing == pageDrawing::software)
@@ -340,9 +344,10 @@ void gtkWebHost::setZoom(double level) { webkit_web_view_set_zoom_level(view, le
 // operation lives until it has finished.
 void gtkWebHost::print(GtkWindow* parent) {
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+    if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+        sayWhenPrintingFails(operation, parent);
         g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
-    else
+    } else
         g_object_unref(operation);
 }
 
@@ -367,6 +372,12 @@ void gtkWebHost::focusPage(bool first) {
     }))";
     const std::string call = std::string(script) + (first ? "(true)" : "(false)");
     webkit_web_view_evaluate_javascript(view, call.c_str(), -1, scriptWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+void gtkWebHost::followViews(void (*follow)(GtkWidget* view)) {
+    followView = follow;
+    follow(GTK_WIDGET(view));
+    if (popup) follow(GTK_WIDGET(popup));
 }
 
 bool gtkWebHost::bounds(GtkWidget* window, int& left, int& top, int& right, int& bottom) const {
@@ -400,11 +411,16 @@ gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cach
     g_signal_connect(host->view, "load-failed", G_CALLBACK(onLoadFailed), host);
     g_signal_connect(host->view, "notify::uri", G_CALLBACK(onURIChanged), host);
     g_signal_connect(host->view, "decide-policy", G_CALLBACK(onDecidePolicy), host);
-    g_signal_connect(host->view, "create", G_CALLBACK(onCreate), host);
     g_signal_connect(host->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), host);
     g_signal_connect(host->view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), host);
-    askForPermissions(host->view);
+    setUpPageView(*host, host->view);
     return host;
+}
+
+void setUpPageView(gtkWebHost& host, WebKitWebView* view) {
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), &host);
+    askForPermissions(view);
+    if (host.followView) host.followView(GTK_WIDGET(view));
 }
 
 std::string webEngineVersion() {

@@ -49,6 +49,9 @@ struct gtkWebHost {
     // The address of the present document, as its load committed or the page
     // last changed it without a load (history.pushState, a fragment).
     std::string documentURI;
+    // What the window does with each view of the page area (its full screen),
+    // the page's own and each pop-up's; null until followViews.
+    void (*followView)(GtkWidget* view) = nullptr;
 
     void navigate(const std::string& url);
     void reload();
@@ -62,8 +65,11 @@ struct gtkWebHost {
     bool loading() const;
     double zoom() const;
     void setZoom(double level);
-    // The desktop's print dialog for the page, owned by `parent`.
+    // The desktop's print dialog for the page, owned by `parent`; a print that
+    // fails is logged and said over `parent`.
     void print(GtkWindow* parent);
+    // `follow` is called for the page's view now and for each pop-up's as it is made.
+    void followViews(void (*follow)(GtkWidget* view));
     // Puts the keyboard focus into the page, on its first element (`first`)
     // or its last, as Tab and Shift+Tab enter it.
     void focusPage(bool first);
@@ -78,6 +84,12 @@ struct gtkWebHost {
 gtkWebHost* newGtkWebHost(const std::string& dataFolder, const std::string& cacheFolder, const char* pageScript,
                           pageMessageCallback onMessage, loadFinishedCallback onNavigationCompleted,
                           loadStartingCallback onNavigationStarting);
+
+// What every view of the page area gets, the page's own and a pop-up's, by
+// this one set-up: the permission questions, the page's new windows (create)
+// and the window's following (followView). A pop-up is made with the page's
+// settings (browser/popup_gtk).
+void setUpPageView(gtkWebHost& host, WebKitWebView* view);
 
 // The engine's version, as "major.minor.micro".
 std::string webEngineVersion();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace browser {
 
@@ -105,6 +106,27 @@ std::optional<LRESULT> processFailure(const App& app, int kind) {
     return command(control, standin::processFailure, &kind, sizeof kind);
 }
 
+bool search(HWND edit, const std::wstring& text) {
+    return send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")) && typeText(edit, text) &&
+           pressKey(edit, VK_RETURN, L'\r');
+}
+
+size_t countStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
+    return linesStartingWith(lines, prefix).size();
+}
+
+bool postedMessagesHandled(HWND edit) {
+    const std::wstring before = windowText(edit);
+    // Sent first: it is handled only once the program is back in its message
+    // loop, after whatever it was doing (and posting) when the test looked.
+    if (!send(GetParent(edit), WM_NULL)) return false;
+    const WPARAM end = before.size();
+    if (!PostMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end)) || !PostMessageW(edit, WM_CHAR, L'x', 0) ||
+        !waitFor([&] { return windowText(edit) == before + L"x"; }))
+        return false;
+    return PostMessageW(edit, WM_CHAR, VK_BACK, 0) && waitFor([&] { return windowText(edit) == before; });
+}
+
 bool clickTab(HANDLE process, HWND tabs, int index) {
     const auto item = tabItemRect(process, tabs, index);
     if (!item) return false;
@@ -137,6 +159,20 @@ std::optional<double> durationSeconds(std::string_view text) {
         if (!matched) return std::nullopt;
     }
     return total;
+}
+
+// A log time stamp ("2024-03-07 09:05:01.042") in seconds since 1970, or nullopt.
+std::optional<double> stampSeconds(const std::string& stamp) {
+    int y, mo, d, h, mi, sec, ms;
+    if (std::sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) != 7) return std::nullopt;
+    // Days from the civil date (proleptic Gregorian), so a run across midnight still subtracts right.
+    y -= mo <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const double days = era * 146097.0 + doe - 719468;
+    return days * 86400 + h * 3600 + mi * 60 + sec + ms / 1000.0;
 }
 
 namespace {

@@ -54,9 +54,22 @@ bool closeThenRelease(const e2e::App& app, HWND window, uint32_t environmentResu
 // for that kind (through the control window, which outlives the page area).
 std::optional<LRESULT> processFailure(const e2e::App& app, int kind);
 
+// Types `text` into the edit box (replacing what was there) and presses Enter.
+bool search(HWND edit, const std::wstring& text);
+// How many of `lines` begin with `prefix`.
+size_t countStartingWith(const std::vector<std::string>& lines, std::string_view prefix);
+// Waits until the program has handled every message posted to its thread so
+// far (a box it posted to itself is up by then): a character posted to the
+// end of the edit box goes in, and a backspace posted after it takes it out
+// again. The caret is left at the end.
+bool postedMessagesHandled(HWND edit);
+
 // Selects a tab as the user does, with a click on it: the tab control then
 // notifies the program itself (WM_NOTIFY is not carried across processes by Wine).
 bool clickTab(HANDLE process, HWND tabs, int index);
+
+// A log time stamp ("2024-03-07 09:05:01.042") in seconds since 1970, or nullopt.
+std::optional<double> stampSeconds(const std::string& stamp);
 
 // A duration as the log writes it ("850.5ms", "1m5.25s"), in seconds.
 std::optional<double> durationSeconds(std::string_view text);

@@ -15,9 +15,12 @@
 #include "window_support.h"
 
 using namespace e2e;
+using browser::countStartingWith;
 using browser::journal;
 using browser::journalText;
 using browser::linesStartingWith;
+using browser::search;
+using browser::stampSeconds;
 
 namespace {
 
@@ -54,10 +57,6 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
 ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
     auto found = std::find(lines.begin(), lines.end(), line);
     return found == lines.end() ? -1 : found - lines.begin();
-}
-
-size_t countStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
-    return linesStartingWith(lines, prefix).size();
 }
 
 // The last "Navigate ..." the program asked for, or "" before any.
@@ -112,32 +111,12 @@ bool moveBy(HWND window, int dx, int dy) {
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Types `text` into the edit box (replacing what was there) and presses Enter.
-bool search(HWND edit, const std::wstring& text) {
-    return send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")) && typeText(edit, text) &&
-           pressKey(edit, VK_RETURN, L'\r');
-}
-
 std::string rectText(const RECT& r) {
     return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
            std::to_string(r.bottom);
 }
 
 std::vector<std::string> logOf(const App& app) { return readLog(app.logPath()).messages(); }
-
-// A log time stamp ("2024-03-07 09:05:01.042") in seconds since 1970, or nullopt.
-std::optional<double> stampSeconds(const std::string& stamp) {
-    int y, mo, d, h, mi, sec, ms;
-    if (std::sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) != 7) return std::nullopt;
-    // Days from the civil date (proleptic Gregorian), so a run across midnight still subtracts right.
-    y -= mo <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const double days = era * 146097.0 + doe - 719468;
-    return days * 86400 + h * 3600 + mi * 60 + sec + ms / 1000.0;
-}
 
 // Seconds between the first log lines with these messages, or nullopt when one is missing.
 std::optional<double> secondsBetween(const App& app, const std::string& from, const std::string& to) {
@@ -872,10 +851,22 @@ TEST_P(Refused, ReportsInABoxOverAUsableWindow) {
 
     ASSERT_TRUE(pressButton(box->window));
     ASSERT_TRUE(waitFor([&] { return messageBoxes(app->pid()).empty(); }));
-    // The window still works, with an empty page area.
+    // The window still works, and a search tries the browser once more: the
+    // same failure, written again, but no second box, and nothing loads.
+    const size_t created = countStartingWith(journal(*app), "CreateCoreWebView2EnvironmentWithOptions ");
     ASSERT_TRUE(search(edit(), L"usable"));
     EXPECT_TRUE(has(logOf(*app), "show tab Google -> https://www.google.com/search?q=usable"));
-    EXPECT_EQ(windowText(mainWnd), baseTitle);
+    ASSERT_TRUE(waitForLogLine(app->logPath(), "embed: browser not restarted on request: giving up until the next request"))
+        << "the search did not try again; log:\n" << readFile(app->logPath()).value_or("(none)");
+    EXPECT_EQ(countStartingWith(logOf(*app), "embed: restarting browser on request"), 1u);
+    EXPECT_EQ(stderrMessages(*app).size(), 2u) << app->stderrText();
+    if (!c.installedWithoutClient) {
+        EXPECT_EQ(countStartingWith(journal(*app), "CreateCoreWebView2EnvironmentWithOptions "), created + 1);
+    }
+    ASSERT_TRUE(browser::postedMessagesHandled(edit()));
+    EXPECT_TRUE(messageBoxes(app->pid()).empty()) << "the box comes once";
+    EXPECT_TRUE(waitFor([&] { return windowText(mainWnd) == baseTitle + L"  |  usable"; }))
+        << "no loading note is left behind: " << utf8(windowText(mainWnd));
     EXPECT_EQ(lastNavigation(*app), "");
     EXPECT_EQ(FindWindowExW(mainWnd, nullptr, standin::pageClass, nullptr), nullptr);
 
@@ -1069,7 +1060,7 @@ TEST_F(BrowserRun, ABrowserProcessThatEndsIsCreatedAgain) {
 
 // When the system ends the session it may end the browser's processes before
 // the program's: a browser that goes then is not started again, and the
-// program ends as it is asked to.
+// program ends by itself when the session does.
 TEST_F(BrowserRun, ABrowserThatEndsWithTheSessionIsNotStartedAgain) {
     ASSERT_NO_FATAL_FAILURE(launch({}));
     ASSERT_TRUE(waitForLogLine(app->logPath(), "navigation completed"));
@@ -1081,8 +1072,14 @@ TEST_F(BrowserRun, ABrowserThatEndsWithTheSessionIsNotStartedAgain) {
     ASSERT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
         return std::find(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(), "Close") != lines.end();
     }));
-    ASSERT_TRUE(send(mainWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF));
-    closeNormally();
+    // The program may be gone before its answer comes back.
+    send(mainWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(app->waitExit(15s), 0u) << "the program goes on after the session ended";
+    const auto log = logOf(*app);
+    const ptrdiff_t ending = indexOf(log, "the session is ending: closing the program");
+    ASSERT_GE(ending, 0);
+    EXPECT_GT(indexOf(log, "window closed"), ending);
+    EXPECT_EQ(log.back(), "exit");
     const auto lines = journal(*app);
     EXPECT_EQ(countStartingWith(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
                                 "CreateCoreWebView2EnvironmentWithOptions"),
@@ -1139,6 +1136,14 @@ TEST_P(RecreationFails, ShowsTheFailureBoxOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Browser, RecreationFails, failedCompletions,
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// The runtime aborts the controller's creation (E_ABORT) while the window
+// stays open: a failure like the others, not the interrupted start-up that it
+// is only while the window is being destroyed.
+INSTANTIATE_TEST_SUITE_P(
+    Aborted, RecreationFails,
+    testing::Values(RefusedCase{"Controller", false, L"controller-abort", "Creating controller failed with 80004004"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // Right after the browser's exit a new one may fail to start while the old

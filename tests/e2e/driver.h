@@ -353,6 +353,10 @@ struct ProbeReport {
     const ProbedWindow* find(HWND window) const;
 };
 std::optional<ProbeReport> probe(const App& app, Duration timeout = defaultWait);
+// Loads the DLL at `dll` into the program from a thread of its own, and waits
+// for that thread; true when the thread ran to its end (whether the DLL loaded
+// shows by what it does).
+bool loadInside(const App& app, const std::wstring& dll, Duration timeout = defaultWait);
 // The icon of an open message box of the program (ControlInfo::icon), read inside it; empty when unknown.
 std::string messageBoxIcon(const App& app, HWND box);
 // The report's text form, as the probe writes it (exposed for its parser's sake).

@@ -59,6 +59,21 @@ void* remoteKernel32Function(DWORD pid, const char* name) {
 
 }  // namespace
 
+bool loadInside(const App& app, const std::wstring& dll, Duration timeout) {
+    void* loadLibrary = remoteKernel32Function(app.pid(), "LoadLibraryW");
+    const size_t bytes = (dll.size() + 1) * sizeof(wchar_t);
+    RemoteMemory argument(app.process(), bytes);
+    if (!loadLibrary || !argument.write(dll.c_str(), bytes)) return false;
+    HANDLE thread = CreateRemoteThread(app.process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(loadLibrary),
+                                       argument.address(), 0, nullptr);
+    if (!thread) return false;
+    // The thread's exit code holds only the low half of the module handle, so
+    // whether the DLL loaded shows by what it does, not by that code.
+    const bool returned = WaitForSingleObject(thread, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return returned;
+}
+
 const ProbedWindow* ProbeReport::find(HWND window) const {
     for (const auto& w : windows)
         if (w.window == window) return &w;
@@ -132,18 +147,7 @@ std::optional<ProbeReport> probe(const App& app, Duration timeout) {
     const std::wstring report = joinPath(app.root(), name + L".txt");
     if (!CopyFileW(buildOutput("QUORVAN_PROBE_DLL").c_str(), dll.c_str(), FALSE)) return std::nullopt;
 
-    void* loadLibrary = remoteKernel32Function(app.pid(), "LoadLibraryW");
-    const size_t bytes = (dll.size() + 1) * sizeof(wchar_t);
-    RemoteMemory argument(app.process(), bytes);
-    if (!loadLibrary || !argument.write(dll.c_str(), bytes)) return std::nullopt;
-    HANDLE thread = CreateRemoteThread(app.process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(loadLibrary),
-                                       argument.address(), 0, nullptr);
-    if (!thread) return std::nullopt;
-    // The thread's exit code holds only the low half of the module handle, so
-    // whether the DLL loaded shows by its report, not by that code.
-    const bool returned = WaitForSingleObject(thread, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    if (!returned) return std::nullopt;
+    if (!loadInside(app, dll, timeout)) return std::nullopt;
     if (!waitFor([&] { return fileExists(report); }, timeout)) return std::nullopt;
     auto text = readFile(report);
     if (!text) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/page_script.h"
+#include "browser/popup_gtk.h"
 #include "browser/webhost_gtk.h"
 #include "shell/unicode.h"
 
@@ -82,6 +83,13 @@ std::string pageFor(const std::string& path) {
     if (path == "/cancels")
         return "<title>cancels</title><script>addEventListener('load', function () { location.href = '/slow';"
                " setTimeout(function () { location.href = '/plain'; }, 300); });</script>";
+    // Opens a pop-up at once; the test lets pages open windows by themselves.
+    if (path == "/opens") return "<title>opens</title><script>window.open('/asks', 'p', 'width=300,height=300');</script>";
+    // Asks for the location, and shows the answer in its title.
+    if (path == "/asks")
+        return "<title>asks</title><script>navigator.geolocation.getCurrentPosition("
+               "function () { document.title = 'located'; }, function (e) { document.title = 'refused ' + e.code; });"
+               "</script>";
     return "<title>plain</title><p>plain</p>";
 }
 
@@ -120,7 +128,10 @@ protected:
         host = newGtkWebHost(data, data, pageScript, recordMessage, recordCompletion, recordStart);
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host->view));
+        // In a box, as in the program's window: a pop-up takes the page's place there.
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(host->view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
         gtk_widget_show_all(window);
     }
 
@@ -271,6 +282,68 @@ TEST_F(HostTest, AnErrorPageThatNeverFinishesDoesNotHideTheNextLoad) {
     EXPECT_EQ(completions, 1);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.back().uri, address("/plain"));
+}
+
+std::vector<GtkWidget*> followed;
+void recordFollowed(GtkWidget* view) { followed.push_back(view); }
+
+// The text of each permission question, which is denied once read.
+std::vector<std::string> questions;
+gboolean answerQuestions(gpointer) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+        char* text = nullptr;
+        g_object_get(w->data, "text", &text, nullptr);
+        questions.push_back(text ? text : "");
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_REJECT);
+    }
+    g_list_free(windows);
+    return G_SOURCE_CONTINUE;
+}
+
+std::string title(WebKitWebView* view) {
+    const char* t = webkit_web_view_get_title(view);
+    return t ? t : "";
+}
+
+// A pop-up is set up as the page's view is: the page's own settings object
+// (how pages are drawn among them), its permission questions, the window's
+// following (full screen), and a window it opens in turn, which keeps it as
+// its opener.
+TEST_F(HostTest, APopUpHasThePagesSettingsAndHandlers) {
+    followed.clear();
+    questions.clear();
+    host->followViews(recordFollowed);
+    ASSERT_EQ(followed, std::vector<GtkWidget*>{GTK_WIDGET(host->view)});
+    WebKitSettings* settings = webkit_web_view_get_settings(host->view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    const guint answering = g_timeout_add(50, answerQuestions, nullptr);
+    load("/opens");
+    ASSERT_TRUE(waitFor([] { return host->popup && gtk_widget_get_visible(GTK_WIDGET(host->popup)); }));
+    WebKitWebView* popup = host->popup;
+    EXPECT_EQ(webkit_web_view_get_settings(popup), settings);
+    EXPECT_EQ(followed, (std::vector<GtkWidget*>{GTK_WIDGET(host->view), GTK_WIDGET(popup)}));
+    // Asked in the user's words, and denied.
+    EXPECT_TRUE(waitFor([&] { return title(popup).starts_with("refused"); })) << title(popup);
+    EXPECT_EQ(questions, std::vector<std::string>{"127.0.0.1 wants to know your location."});
+
+    webkit_web_view_evaluate_javascript(popup, "window.open('/plain', 'q', 'width=200,height=200')", -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return host->popup != popup && host->popup && gtk_widget_get_visible(GTK_WIDGET(host->popup)) &&
+               title(host->popup) == "plain";
+    }));
+    webkit_web_view_evaluate_javascript(host->popup, "document.title = String(!!window.opener)", -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(waitFor([] { return title(host->popup) == "true"; })) << "the new pop-up's opener";
+    EXPECT_EQ(followed.size(), 3u);
+
+    g_source_remove(answering);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    closePopup(*host);
+    host->followView = nullptr;
 }
 
 }  // namespace

@@ -57,13 +57,14 @@ class Quorvan:
 
     # ---- start and end ----
 
-    def start(self, trust_test_sites=True, home=None, environment=None):
+    def start(self, trust_test_sites=True, home=None, environment=None, cwd=None):
+        """Starts the program; `cwd` is its working folder (the suite's own by default)."""
         if not os.access(EXE, os.X_OK):
             raise RuntimeError("no program at %s (build it: cmake --preset linux && cmake --build --preset linux)" % EXE)
         self.stderr_path = os.path.join(self.rig.folder, "stderr-%d.txt" % (self.rig.homes + 1))
         self.stderr = open(self.stderr_path, "w")
         self.process = self.rig.launch([EXE], home=home, stderr=self.stderr, trust_test_sites=trust_test_sites,
-                                       environment=environment)
+                                       environment=environment, **({"cwd": cwd} if cwd else {}))
         self.log_path = os.path.join(self.process.home, "state", "Belmoth", "Quorvan3", "quorvan.log")
         self.window = wait_for(self._main_window, 30, what="the main window")
         if self.rig.user:

@@ -11,7 +11,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from quorvan import ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
+from quorvan import Quorvan, ENGINE_HOSTS, ENGINES, RESULTS_PREFIX, page_url_line, results_info  # noqa: E402
 import rig as rigmod  # noqa: E402
 from rig import BASE_TITLE, Rig, wait_for  # noqa: E402
 from test_linux import ProgramTest, show_tab_line  # noqa: E402
@@ -184,7 +184,7 @@ class Zoom(BrowsingTest):
 
 
 FIND_PAGE = GOOGLE.replace("/search?q=", "/find.html")
-COUNT = re.compile(r"[0-9]+ of [0-9]+|No matches")
+COUNT = re.compile(r"[0-9]+ of [0-9]+|[0-9]+\+ matches|No matches")
 
 
 class Find(BrowsingTest):
@@ -258,6 +258,30 @@ class Find(BrowsingTest):
                     return False
                 wait_for(page_has_key, self.REACTION, interval=1, what="a key typed to reach the page")
 
+    def test_more_matches_than_the_engine_counts_say_so_and_are_stepped_through(self):
+        before = len(self.q.log())
+        self.q.search("thousands of matches")
+        self.q.wait_log(re.compile(r"page info: Many matches on .*"), before)
+        self.q.wait_loaded()
+        page = GOOGLE + "thousands+of+matches"
+        self.focus("entry")
+        self.key("ctrl+f")
+        wait_for(lambda: self.find_entry() is not None and rigmod.has_state(self.find_entry(), pyatspi.STATE_FOCUSED),
+                 self.REACTION, what="the find field's focus")
+        before = len(self.q.log())
+        self.rig.type("straw")
+        # Each letter typed is a search, which counts past the engine's limit
+        # over a long page: the first scroll to a match may take a while.
+        self.q.wait_log(page_url_line(0, page + "#at=1"), before, 60)
+        wait_for(lambda: self.count() == "1000+ matches", 30, what="the count 1000+ matches")
+        # Past the last counted match and around the ends, the count staying.
+        for key, at in (("Return", 2), ("Return", 3), ("shift+Return", 2), ("shift+Return", 1),
+                        ("shift+Return", 1200), ("shift+Return", 1199), ("Return", 1200), ("Return", 1)):
+            before = len(self.q.log())
+            self.key(key)
+            self.q.wait_log(page_url_line(0, page + "#at=%d" % at), before, 30)
+            self.assertEqual(self.count(), "1000+ matches")
+
     def test_the_find_bar_is_a_place_in_the_tab_order(self):
         self.open_long_page()
         self.focus("entry")
@@ -292,6 +316,68 @@ class Print(BrowsingTest):
                 before = len(self.q.log())
                 self.q.search("after printing")
                 self.q.wait_log(results_info("after printing", ENGINE_HOSTS[0]), before)
+
+
+class PrintFailure(BrowsingTest):
+    """A print into a file that cannot be written fails: the log and the user
+    are told. The desktop's print dialog prints to a file in the program's
+    working folder by default, here /proc, where nothing can be made, not even
+    by root."""
+
+    def setUp(self):
+        self.q = Quorvan(self.rig)
+        self.addCleanup(self._end)
+        self.q.start(cwd="/proc")
+        self.q.wait_log("navigation completed", timeout=30)
+        self.q.wait_loaded()
+
+    def showing_dialog(self, name):
+        for a in self.q.app:
+            if a is not None and rigmod.role(a) in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    a.name == name and rigmod.has_state(a, pyatspi.STATE_SHOWING):
+                return a
+        return None
+
+    def message(self):
+        """The message that says the page could not be printed, or None."""
+        for a in self.q.app:
+            if a is not None and rigmod.role(a) in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    rigmod.has_state(a, pyatspi.STATE_SHOWING) and any(
+                        rigmod.role(l) == pyatspi.ROLE_LABEL and l.name == "The page could not be printed."
+                        for l in rigmod.descendants(a)):
+                return a
+        return None
+
+    def test_a_print_that_fails_is_logged_and_said(self):
+        self.q.search_and_load("print fails")
+        self.focus("page")
+        self.key("ctrl+p")
+        dialog = wait_for(lambda: self.showing_dialog("Print"), self.REACTION + 10, what="the print dialog")
+        printer = wait_for(lambda: rigmod.find(dialog, lambda a: a.name == "Print to File" and
+                                               rigmod.role(a) == pyatspi.ROLE_TABLE_CELL), self.REACTION,
+                           what="the printer Print to File")
+        x, y, width, height = rigmod.extents(printer)
+        self.rig.click(x + width // 2, y + height // 2)
+        wait_for(lambda: rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON and
+                                     a.name == "/proc/output.pdf" and rigmod.has_state(a, pyatspi.STATE_SHOWING)),
+                 self.REACTION, what="the file to print to, in the working folder")
+        before = len(self.q.log())
+        button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                             and a.name.replace("_", "") == "Print")
+        x, y, width, height = rigmod.extents(button)
+        self.rig.click(x + width // 2, y + height // 2)
+        self.q.wait_log(re.compile(r"print failed: .+"), before, 30)
+        message = wait_for(self.message, self.REACTION, what="the message")
+        texts = [a.name for a in rigmod.descendants(message) if rigmod.role(a) == pyatspi.ROLE_LABEL]
+        self.assertIn("Error opening file", " ".join(texts))
+        self.assertFalse(os.path.exists("/proc/output.pdf"))
+        # The message goes with its button, and the program goes on.
+        close = rigmod.find(message, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON)
+        close.queryAction().doAction(0)
+        wait_for(lambda: self.message() is None, self.REACTION, what="the message to close")
+        before = len(self.q.log())
+        self.q.search("after the failed print")
+        self.q.wait_log(results_info("after the failed print", ENGINE_HOSTS[0]), before)
 
 
 class Permissions(BrowsingTest):
@@ -339,8 +425,45 @@ class Permissions(BrowsingTest):
                 if tab != 3:  # arXiv's site is not one whose address the program reports
                     self.q.wait_log(page_url_line(tab, page + "#notifications=" + result), before)
 
+    def test_pointer_lock_is_asked_in_its_own_words_and_escape_gives_the_pointer_back(self):
+        host = ENGINE_HOSTS[0]
+        page = "https://%s/permission.html" % host
+        # (Sharing the screen, the page's other button, needs a desktop portal
+        # to share a screen through, which the rig's display lacks: the engine
+        # refuses it there without asking.)
+        self.q.search_and_load("own words")
+        self.open_side_page("permission", r"Permissions on .*")
+        cases = [  # (the page's button's row, the question's words, the log's word, the answer, the page's outcome)
+            (144, "wants to hide your mouse pointer and take over its movements.", "pointer lock", "Deny",
+             "#pointer=error"),
+            (144, "wants to hide your mouse pointer and take over its movements.", "pointer lock", "Allow",
+             "#pointer=locked"),
+        ]
+        for row, words, kind, answer, outcome in cases:
+            with self.subTest(kind=kind, answer=answer):
+                before = len(self.q.log())
+                x, y, _, _ = self.q.page_box()
+                self.rig.click(x + 40, y + row + 12)
+                dialog = wait_for(self.question, self.REACTION + 10, what="the question")
+                text = " ".join(a.name for a in rigmod.descendants(dialog) if rigmod.role(a) == pyatspi.ROLE_LABEL)
+                self.assertIn(host + " " + words, text)
+                self.assertNotIn("microphone", text)
+                button = rigmod.find(dialog, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                     and a.name.replace("_", "") == answer)
+                button.queryAction().doAction(0)
+                wait_for(lambda: self.question() is None, self.REACTION, what="the question to close")
+                self.q.wait_log("permission %s for %s: %s" % (kind, host, "allowed" if answer == "Allow" else "denied"),
+                                before)
+                self.q.wait_log(page_url_line(0, page + outcome), before)
+        # A locked pointer is the page's until Escape gives it back.
+        before = len(self.q.log())
+        self.key("Escape")
+        self.q.wait_log(page_url_line(0, page + "#pointer=unlocked"), before)
 
-class Downloads(BrowsingTest):
+
+class DownloadBar(BrowsingTest):
+    """The file chooser and the download bar, as the user sees them."""
+
     def showing(self, role, predicate=lambda a: True):
         return rigmod.find(self.q.app, lambda a: rigmod.role(a) == role and rigmod.has_state(a, pyatspi.STATE_SHOWING)
                            and predicate(a))
@@ -359,6 +482,8 @@ class Downloads(BrowsingTest):
         wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
         return before
 
+
+class Downloads(DownloadBar):
     def test_a_download_goes_where_the_user_chooses_or_is_cancelled(self):
         self.q.search_and_load("download")
         # The chooser starts in the download folder, with the site's name for the file.
@@ -392,6 +517,134 @@ class Downloads(BrowsingTest):
         self.q.wait_log("download notes.txt: cancelled", before)
         wait_for(lambda: self.bar_text() == "notes.txt: download cancelled", self.REACTION, what="the bar's note")
         self.assertFalse(os.path.exists(os.path.join(self.q.process.home, "notes.txt")))
+
+
+class ReplacedDownloads(DownloadBar):
+    """A download that replaces a file is written beside it and moved over it
+    only once it has finished; the user's umask gives the modes of a download
+    and of what an application started from the bar makes."""
+
+    NOTES = "Notes from the test sites.\n"
+    OLD = "The user's own notes, to be kept.\n"
+    ROWS = {"fails": 80, "stalls": 112, "whole": 144}
+
+    def setUp(self):
+        # The program, and what it starts, inherit this.
+        self.addCleanup(os.umask, os.umask(0o022))
+        super().setUp()
+
+    def folder(self):
+        return os.path.join(self.q.process.home, "Downloads")
+
+    def notes(self):
+        with open(os.path.join(self.folder(), "notes.txt")) as f:
+            return f.read()
+
+    def replace_notes(self, row):
+        """Starts the download in `row` of the page and has it replace notes.txt, as the user would."""
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + self.ROWS[row] + 12)
+        wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
+        self.key("Return")
+        replace = wait_for(lambda: self.showing(pyatspi.ROLE_PUSH_BUTTON, lambda a: a.name.replace("_", "") ==
+                                                "Replace"), self.REACTION, what="the question whether to replace")
+        replace.queryAction().doAction(0)
+        return before
+
+    def button(self, name):
+        return self.showing(pyatspi.ROLE_PUSH_BUTTON, lambda a: a.name.replace("_", "") == name)
+
+    def partial_files(self):
+        return [n for n in os.listdir(self.folder()) if n != "notes.txt"]
+
+    def open_downloads_page(self):
+        before = len(self.q.log())
+        self.q.search("files to download")
+        self.q.wait_log(re.compile(r"page info: Files to download on .*"), before)
+        self.q.wait_loaded()
+
+    def start_replacing(self):
+        with open(os.path.join(self.folder(), "notes.txt"), "w") as f:
+            f.write(self.OLD)
+        self.open_downloads_page()
+
+    def wait_running(self):
+        """The stalled download under way, written beside the file, the file as it was."""
+        wait_for(lambda: self.partial_files() and self.button("Cancel"), self.REACTION + 10,
+                 what="the download under way beside the file")
+        self.assertEqual(self.notes(), self.OLD)
+
+    def test_a_replaced_file_is_kept_when_the_download_fails_or_is_cancelled_and_replaced_when_it_finishes(self):
+        self.start_replacing()
+        before = self.replace_notes("fails")
+        self.q.wait_log("download notes.txt: failed", before)
+        wait_for(lambda: self.bar_text() == "notes.txt: the download failed", self.REACTION, what="the bar's note")
+        self.assertEqual(self.notes(), self.OLD)
+        self.assertEqual(self.partial_files(), [])
+
+        before = self.replace_notes("stalls")
+        self.wait_running()
+        cancel = wait_for(lambda: self.button("Cancel"), self.REACTION, what="the bar's Cancel button")
+        x, y, width, height = rigmod.extents(cancel)
+        self.rig.click(x + width // 2, y + height // 2)
+        self.q.wait_log("download notes.txt: cancelled", before)
+        wait_for(lambda: self.bar_text() == "notes.txt: download cancelled", self.REACTION, what="the bar's note")
+        self.assertIsNone(self.button("Cancel"))
+        self.assertEqual(self.notes(), self.OLD)
+        self.assertEqual(self.partial_files(), [])
+
+        before = self.replace_notes("whole")
+        self.q.wait_log("download notes.txt: saved", before)
+        self.assertEqual(self.notes(), self.NOTES)
+        self.assertEqual(self.partial_files(), [])
+        self.assertEqual(os.stat(os.path.join(self.folder(), "notes.txt")).st_mode & 0o777, 0o644)
+
+    def test_quitting_during_a_download_keeps_the_file_it_was_to_replace(self):
+        self.start_replacing()
+        self.replace_notes("stalls")
+        self.wait_running()
+        self.assertEqual(self.q.close(), 0)
+        self.assertEqual(self.notes(), self.OLD)
+        self.assertEqual(self.partial_files(), [])
+
+    def test_open_says_when_nothing_opens_the_file_and_what_an_application_makes_has_the_users_modes(self):
+        self.open_downloads_page()
+        before = self.replace_notes_fresh()
+        self.q.wait_log("download notes.txt: saved", before)
+        # No application for plain text yet.
+        before = len(self.q.log())
+        self.button("Open").queryAction().doAction(0)
+        wait_for(lambda: self.bar_text() == "Nothing could open notes.txt", self.REACTION, what="the bar's note")
+        self.q.wait_log(re.compile(r"download notes\.txt: not opened: .+"), before)
+        # An application for it, which makes a file of its own beside the download.
+        home = self.q.process.home
+        made = os.path.join(self.folder(), "made by the application")
+        os.makedirs(os.path.join(home, "data", "applications"), exist_ok=True)
+        with open(os.path.join(home, "data", "applications", "quorvan-test-maker.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Maker\nMimeType=text/plain;\n"
+                    "Exec=sh -c 'cp \"$0\" \"$(dirname \"$0\")/made by the application\"' %f\n")
+        with open(os.path.join(home, "config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/plain=quorvan-test-maker.desktop\n")
+
+        # The desktop's list of applications is read again once it has changed.
+        def opened():
+            if os.path.exists(made):
+                return True
+            self.button("Open").queryAction().doAction(0)
+            return False
+        wait_for(opened, 20, interval=2, what="the file the application makes")
+        wait_for(lambda: os.path.getsize(made) > 0, self.REACTION, what="the application's copy")
+        self.assertEqual(os.stat(made).st_mode & 0o777, 0o644)
+
+    def replace_notes_fresh(self):
+        """The whole download saved as notes.txt where there is none yet."""
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + self.ROWS["whole"] + 12)
+        wait_for(self.chooser, self.REACTION + 10, what="the file chooser")
+        self.key("Return")
+        return before
 
 
 def web_processes(pid):
@@ -498,6 +751,29 @@ class PopUps(BrowsingTest):
                  what="the pop-up gone")
         # What the pop-up shows was never the tab's page.
         self.assertEqual([l for l in self.q.log() if "Sign-in window" in l or "popup.html" in l], [])
+
+    def test_a_pop_up_asks_for_permissions_and_goes_full_screen_as_its_page_does(self):
+        page = self.open_sign_in_page()
+        self.click_in(page, 40, 80 + 12)  # "Sign in"
+        popup = self.wait_document("Sign-in window on example.org")
+        before = len(self.q.log())
+        self.click_in(popup, 40, 160 + 12)  # "Show notifications"
+        question = wait_for(lambda: [a for a in self.q.app if a is not None and rigmod.role(a) in (
+            pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and rigmod.has_state(a, pyatspi.STATE_SHOWING)],
+            self.REACTION + 10, what="the question")[0]
+        text = " ".join(a.name for a in rigmod.descendants(question) if rigmod.role(a) == pyatspi.ROLE_LABEL)
+        self.assertIn("example.org wants to show notifications.", text)
+        allow = rigmod.find(question, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                            and a.name.replace("_", "") == "Allow")
+        allow.queryAction().doAction(0)
+        self.q.wait_log("permission notifications for example.org: allowed", before)
+        wait_for(lambda: self.has_text(popup, "Notifications granted"), self.REACTION, what="the pop-up's answer")
+        # Its full screen hides the window's rows, as the page's does, until Escape.
+        rows = lambda: [rigmod.has_state(a, pyatspi.STATE_SHOWING) for a in (self.q.entry, self.q.tablist)]  # noqa
+        self.click_in(popup, 40, 192 + 12)  # "Full screen"
+        wait_for(lambda: rows() == [False, False], self.REACTION, what="the window's rows to hide")
+        self.key("Escape")
+        wait_for(lambda: rows() == [True, True], self.REACTION, what="the window's rows back")
 
     def test_a_form_posted_to_a_new_window_keeps_its_body_and_back_or_a_search_leaves_it(self):
         for leave in ("alt+Left", "search"):

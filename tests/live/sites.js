@@ -11,12 +11,15 @@
 //   /article.html, /frame.html, /busyframe.html, /flood.html, /reload.html, /framelink.html, /framelast.html, /leave.html,
 //                       /find.html, /fullscreen.html, /permission.html, /hang.html, /signin.html, /popup.html,
 //                       /webgl.html   as in sites/
+//   (and, for the searches in queryPages below, /downloads.html and /many.html)
 //   /posted             a page whose title is the body posted to it ("Posted field=kept")
 //   /url?q=ADDRESS      a click-through page such as the engines put between
 //                       their results and the result itself: a script sends
 //                       the browser on to ADDRESS at once (location.replace)
 //   /redirect?url=ADDRESS   the same by <meta http-equiv="refresh" content="0;url=...">
-//   /download           a file to save, notes.txt (Content-Disposition: attachment)
+//   /download           a file to save, notes.txt (Content-Disposition: attachment); with
+//                       ?how=fail its transfer breaks off after a part, with ?how=stall it
+//                       stops after a part and goes on no further until the browser ends it
 //   /loaded?page=NAME&t=MS  the beacon of a page's load event (below): "ok"
 // A query that contains "slowly" is answered after slowDelay, so a test can
 // watch the page while it loads; one that contains "stalled" after
@@ -65,6 +68,8 @@ const testHosts = [
 const slowDelay = 2000;
 // What /download sends, as a file to save (notes.txt).
 const downloadBody = 'Notes from the test sites.\n';
+// What the downloads that fail or stall send before they do.
+const partialSize = 64 * 1024;
 const stalledDelay = 120000;
 
 // The pages that report their load event when asked to, by the name they report.
@@ -135,9 +140,11 @@ const namedPaths = {
 // whose last focusable element is inside a frame (framelast.html, its frame
 // framelink.html), and one whose beforeunload handler asks before the page
 // is left (leave.html), and one that draws with WebGL and reads back what it
-// drew (webgl.html).
+// drew (webgl.html), and the downloads that fail or stall (downloads.html),
+// and a page with more matches than a browser counts (many.html).
 const queryPages = {
   'ending in a frame': 'framelast.html', 'asks before leaving': 'leave.html', 'drawn with webgl': 'webgl.html',
+  'files to download': 'downloads.html', 'thousands of matches': 'many.html',
 };
 
 function pageFor(host, url, options) {
@@ -214,9 +221,18 @@ async function startSites(folder, refused = [], options = {}) {
       return;
     }
     if (address.pathname === '/download') {
-      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store',
-        'Content-Disposition': 'attachment; filename="notes.txt"' });
-      res.end(downloadBody);
+      const how = address.searchParams.get('how');
+      const headers = { 'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store',
+        'Content-Disposition': 'attachment; filename="notes.txt"' };
+      if (how !== 'fail' && how !== 'stall') {
+        res.writeHead(200, headers);
+        res.end(downloadBody);
+        return;
+      }
+      // A part of a longer file, then a broken connection or nothing more.
+      res.writeHead(200, { ...headers, 'Content-Length': String(partialSize * 16) });
+      res.write('x'.repeat(partialSize));
+      if (how === 'fail') setTimeout(() => res.destroy(), 500);
       return;
     }
     const body = pageFor(host, address, options);

@@ -50,7 +50,8 @@ static bool recreationFails(const wchar_t* step) {
 }
 
 static bool knownRecreation(const std::wstring& recreation) {
-    for (const wchar_t* step : {standin::recreationEnvironmentFails, standin::recreationControllerFails}) {
+    for (const wchar_t* step : {standin::recreationEnvironmentFails, standin::recreationControllerFails,
+                                standin::recreationControllerAborts}) {
         const std::wstring prefix = std::wstring(step) + L":";
         if (recreation == step || recreation.rfind(prefix, 0) == 0) return true;
     }
@@ -327,7 +328,7 @@ static void completeController(environmentObject* env, HWND parent,
                                bool aborted = false) {
     HRESULT result = S_OK;
     controllerObject* controller = nullptr;
-    if (aborted) {
+    if (aborted || recreationFails(standin::recreationControllerAborts)) {
         result = static_cast<HRESULT>(standin::abortedCode);
     } else if (setting(standin::modeVariable) == standin::modeControllerFails ||
         recreationFails(standin::recreationControllerFails)) {
@@ -539,12 +540,17 @@ void reportHang(unsigned hang) {
 }  // namespace
 
 LRESULT unresponsiveCommand(const void* data, DWORD size) {
-    uint32_t ms;
-    if (size != sizeof ms || !currentView) return standin::commandNotApplicable;
-    memcpy(&ms, data, sizeof ms);
-    if (ms == 0) return standin::commandNotApplicable;
-    hangIntervalMs = ms;
-    reportHang(++hangNumber);
+    // The interval, and optionally how long the page goes on answering before it hangs.
+    uint32_t ms[2] = {0, 0};
+    if ((size != sizeof ms[0] && size != sizeof ms) || !currentView) return standin::commandNotApplicable;
+    memcpy(ms, data, size);
+    if (ms[0] == 0) return standin::commandNotApplicable;
+    hangIntervalMs = ms[0];
+    const unsigned hang = ++hangNumber;
+    if (ms[1] == 0)
+        reportHang(hang);
+    else
+        after(ms[1], [hang] { reportHang(hang); });
     return standin::commandDone;
 }
 

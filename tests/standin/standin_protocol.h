@@ -56,9 +56,12 @@ inline constexpr const wchar_t* mainClass = L"QuorvanMain";
 // QUORVAN_STANDIN_RECREATION: how creating the browser again after its
 // process exited (processFailure kind 0) goes: unset, it succeeds; env-fail:
 // the environment completes with environmentFailedCode; controller-fail: the
-// controller completes with controllerFailedCode; hold: the environment
-// completes when a test sends releaseEnvironment. env-fail:<n> and
-// controller-fail:<n> fail only the first n creations after the exit.
+// controller completes with controllerFailedCode; controller-abort: the
+// controller completes with abortedCode while its parent window stays open
+// (the runtime aborting a creation of its own accord); hold: the environment
+// completes when a test sends releaseEnvironment. env-fail:<n>,
+// controller-fail:<n> and controller-abort:<n> fail only the first n
+// creations after the exit.
 // QUORVAN_STANDIN_NAVIGATION_KIND=absent: an older runtime, whose
 // NavigationStarting arguments do not tell the navigation's kind (no
 // ICoreWebView2NavigationStartingEventArgs3).
@@ -68,6 +71,7 @@ inline constexpr const wchar_t* navigationKindAbsent = L"absent";
 inline constexpr const wchar_t* focusEventsWithheld = L"withheld";
 inline constexpr const wchar_t* recreationEnvironmentFails = L"env-fail";
 inline constexpr const wchar_t* recreationControllerFails = L"controller-fail";
+inline constexpr const wchar_t* recreationControllerAborts = L"controller-abort";
 inline constexpr const wchar_t* recreationHeld = L"hold";
 // The web view is a page of a real headless Chromium behind the bridge
 // (tests/live/bridge.js), whose port on 127.0.0.1 the harness sets in
@@ -140,8 +144,11 @@ enum command : uint32_t {
     unresponsiveRepeatedly = 31,  // payload: 4-byte interval in milliseconds; ProcessFailed kind 2 is raised
                                   // now and again at that interval, as the runtime repeats it for a page
                                   // that does not answer, until pageAnswers (a Reload does not end it: the
-                                  // page hangs again as it loads) or the browser process exits
-    pageAnswers = 32,            // the page answers again: the repeated kind 2 stops
+                                  // page hangs again as it loads), the next unresponsiveRepeatedly or the
+                                  // browser process exits. A second 4-byte number delays the first report
+                                  // by that many milliseconds: a page that answers until then and hangs
+                                  // again, as long after its last hang as the test says
+    pageAnswers = 32,            // the page answers again: the repeated kind 2 stops (a delayed hang too)
     requestMoveFocus = 40,       // payload: 4-byte reason (1 next, 2 previous); raises MoveFocusRequested
                                  // as Tab past the page's last element (Shift+Tab before its first) does
     // The commands below act on the view whose page area gets them (sent to the

@@ -37,4 +37,20 @@ TEST(DownloadStatusTest, OneLogLineWithTheNameEscaped) {
     EXPECT_EQ(loggedMessages()[2], "download c.txt: failed");
 }
 
+// Open and Show in folder say in the bar when nothing could do it, and the
+// log says why.
+TEST(DownloadStatusTest, NothingToOpenTheFileIsSaid) {
+    EXPECT_EQ(nothingOpenedText("notes.txt", downloadAction::open), "Nothing could open notes.txt");
+    EXPECT_EQ(nothingOpenedText("notes.txt", downloadAction::showFolder),
+              "Nothing could show the folder of notes.txt");
+    clearLog();
+    logNothingOpened("notes.txt", downloadAction::open, "No application is registered as handling this file");
+    logNothingOpened("a\nb.txt", downloadAction::showFolder, "no file manager");
+    ASSERT_EQ(loggedMessages().size(), 2u);
+    EXPECT_EQ(loggedMessages()[0],
+              "download notes.txt: not opened: No application is registered as handling this file");
+    EXPECT_EQ(loggedMessages()[1].find('\n'), std::string::npos);
+    EXPECT_TRUE(loggedMessages()[1].ends_with(": folder not shown: no file manager")) << loggedMessages()[1];
+}
+
 }  // namespace

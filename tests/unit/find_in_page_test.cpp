@@ -33,6 +33,39 @@ TEST(FindInPageTest, ANewSearchStartsAtTheFirstMatch) {
     EXPECT_EQ(findFound(-1).total, 0);
 }
 
+// The engine counts up to the limit it is given and says G_MAXUINT past it:
+// a page with more matches has matches, stepped through as any others.
+TEST(FindInPageTest, ACountPastTheEnginesLimitIsMoreMatches) {
+    struct row {
+        unsigned count, limit;
+        const char* text;
+        bool steps;
+    };
+    const row table[] = {
+        {4294967295u, 1000, "1000+ matches", true},  // the engine's G_MAXUINT
+        {1001, 1000, "1000+ matches", true},
+        {1000, 1000, "1 of 1000", true},  // at the limit it still counts
+        {999, 1000, "1 of 999", true},
+        {4294967295u, 50, "50+ matches", true},
+        {0, 1000, "No matches", false},
+    };
+    for (const row& r : table) {
+        SCOPED_TRACE(std::to_string(r.count) + " of at most " + std::to_string(r.limit));
+        const findState found = findCounted(r.count, r.limit);
+        EXPECT_EQ(findCountText(found, true), r.text);
+        EXPECT_EQ(found.total > 0, r.steps);
+        // Stepping either way keeps the matches and their text.
+        for (bool forward : {true, false}) {
+            const findState after = findStep(found, forward);
+            EXPECT_EQ(after.total, found.total);
+            EXPECT_EQ(after.more, found.more);
+            if (found.more) {
+                EXPECT_EQ(findCountText(after, true), r.text);
+            }
+        }
+    }
+}
+
 TEST(FindInPageTest, CountText) {
     EXPECT_EQ(findCountText({12, 3}, true), "3 of 12");
     EXPECT_EQ(findCountText({1, 1}, true), "1 of 1");
