@@ -1,11 +1,14 @@
 // Times the start-up of Quorvan3.exe (with the stand-in runtime) and of the
-// bare window, alternately, under the same Wine session: from the process's
-// creation to the timestamp of its "main window shown" log line. Prints each
-// program's median and their ratio. Then the round trip of a message to the
-// main window during and after the browser's start-up (roundtrip.cpp). Run by
-// bench/run.sh through the harness.
+// bare window under the same Wine session: from the process's creation to the
+// timestamp of its "main window shown" log line. Each round runs both, taking
+// turns at going first from round to round, so a slow spell of the machine
+// and the order fall on both alike; each round's pair is printed as a line
+//   round <n>: <Quorvan3 ms> <bare window ms>
+// for bench/run.sh, which sums the rounds up (bench/spread.py), and then
+// each program's median. Then the round trip of a message to the main window
+// during and after the browser's start-up (roundtrip.cpp).
 //
-//   measure.exe [runs [samples]]      (default 9 runs, 200 round-trip samples)
+//   measure.exe [rounds [samples]]      (default 15 rounds, 200 round-trip samples)
 // Paths from the environment: QUORVAN_EXE, QUORVAN_STANDIN_DLL, QUORVAN_BARE_EXE.
 #include <cstdio>
 #include <cstdlib>
@@ -71,29 +74,28 @@ std::optional<double> runOnce(const Subject& subject) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 200;
-    if (runs < 1 || samples < 1) return 2;
+    if (rounds < 2 || samples < 1) return 2;
     Subject subjects[] = {
         {"Quorvan3.exe (stand-in runtime)", programPath(), true, L"Belmoth\\Quorvan3\\quorvan.log", L"QuorvanMain", {}},
         {"bare window (the floor)", buildOutput("QUORVAN_BARE_EXE"), false, L"bare_window.log", L"BareWindow", {}},
     };
-    // Alternating spreads any drift of the machine over both programs alike.
-    for (int i = 0; i < runs; ++i) {
-        for (auto& subject : subjects) {
-            const auto ms = runOnce(subject);
-            if (!ms) return 1;
-            subject.times.push_back(*ms);
+    std::printf("start-up to \"main window shown\" under Wine, %d rounds, the first program alternating:\n", rounds);
+    for (int round = 0; round < rounds; ++round) {
+        double ms[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            const int which = (round + turn) % 2;
+            const auto time = runOnce(subjects[which]);
+            if (!time) return 1;
+            ms[which] = *time;
+            subjects[which].times.push_back(*time);
         }
+        std::printf("round %d: %.1f %.1f\n", round + 1, ms[0], ms[1]);
+        std::fflush(stdout);
     }
-    std::printf("start-up to \"main window shown\", median of %d runs under Wine:\n", runs);
-    for (const auto& subject : subjects) {
-        std::printf("  %-34s %7.1f ms   (runs:", subject.label, median(subject.times));
-        for (double t : subject.times) std::printf(" %.0f", t);
-        std::printf(")\n");
-    }
-    const double ratio = median(subjects[0].times) / median(subjects[1].times);
-    std::printf("  %-34s %7.2f     (target: at most 1.15)\n", "ratio", ratio);
+    for (const auto& subject : subjects)
+        std::printf("  %-34s median %7.1f ms\n", subject.label, median(subject.times));
     std::fflush(stdout);
     return measureRoundTrip(samples) ? 0 : 1;
 }

@@ -75,6 +75,11 @@ void showEnginesFileMessage();
 void editEnginesFile();
 void openPageInBrowser();
 
+// A page's full screen (fullscreen_win): the rows hidden and the monitor
+// covered, or everything as it was before.
+void setFullScreen(bool full);
+bool inFullScreen();
+
 // Putting the browser into the page area (embed_win).
 bool embedBrowser(const std::string& folder);
 // The error box over the main window: the browser could not be started.

@@ -84,6 +84,7 @@ bool embedSteps(const std::string& folder) {
     host->moveFocus = moveFocus;
     host->onFailureBox = postFailureBox;
     host->onQuit = quitWithSession;
+    host->onFullScreen = setFullScreen;
     // The first page runs the scripts only if they are in place before it is asked for.
     host->addScript(pageScript);
     // The host hears of everything from now on: the session's end during

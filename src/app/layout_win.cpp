@@ -29,7 +29,7 @@ void layout() {
     moveTo(editWnd, p.edit);
     moveTo(searchBtn, p.button);
     moveTo(tabWnd, p.tabs);
-    pageTop = p.pageTop;
+    pageTop = inFullScreen() ? 0 : p.pageTop;  // in full screen the page has the whole window
     clientWidth = client.right;
     clientHeight = client.bottom;
     resizeView();

@@ -47,6 +47,8 @@ using focusQuery = bool (*)();
 // with it, or back into the page once the new browser is live (`toPage`).
 using focusMove = void (*)(bool toPage);
 using programCallback = void (*)();
+// A page's element went into full screen (true) or out of it: the window follows.
+using fullScreenCallback = void (*)(bool full);
 
 // Where the focus lands when it is put into the page.
 enum class pageEntry { whereItWas = 0, first = 1, last = 2 };
@@ -65,6 +67,7 @@ struct webHost {
     // from inside the runtime's callbacks.
     programCallback onFailureBox = nullptr;
     programCallback onQuit = nullptr;  // the session ends: the program ends
+    fullScreenCallback onFullScreen = nullptr;
 
     // The page area's life: the only record of it (browser/page_area.h).
     pageArea area;

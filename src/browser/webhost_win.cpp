@@ -129,6 +129,9 @@ using moveFocusRequestedHandler =
 using acceleratorKeyHandler =
     comHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
                webHost, ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+using fullScreenHandler =
+    comHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+               IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, webHost, ICoreWebView2*, IUnknown*>;
 
 // Hands a new handler to one of the runtime's add_X methods. The runtime keeps
 // its own reference; ours goes at once. The subscription lasts as long as the
@@ -373,7 +376,7 @@ void armTimer(webHost& host, std::chrono::milliseconds delay) {
 // nothing unless the model says it lives.
 void apply(webHost& host, const pageActions& a, const std::wstring* address) {
     if (a.release) releaseBrowser(host);
-    // Full screen and pop-ups in the page's place are the runtime's own here.
+    if (a.leaveFullScreen && host.onFullScreen) host.onFullScreen(false);
     if (a.focusSearchBox && host.moveFocus) host.moveFocus(false);
     if (a.create) createAgain(host);
     // Reload ends a hung renderer itself and starts a new one; the runtime
@@ -397,6 +400,16 @@ void onProcessFailed(webHost& host, ICoreWebView2* sender, ICoreWebView2ProcessF
     if (kind != browserProcessExited) return apply(host, host.area.processFailed(now, kind));
     const bool focusInPage = host.focusInPage && host.focusInPage();
     apply(host, host.area.browserExited(now, focusInPage));
+}
+
+// The page's element entered or left full screen: the model keeps which, and
+// the window follows when that changed.
+void onFullScreenChanged(webHost& host, ICoreWebView2* sender, IUnknown*) {
+    BOOL full = FALSE;
+    if (sender != host.view || FAILED(sender->get_ContainsFullScreenElement(&full))) return;
+    const bool was = host.area.fullScreen();
+    apply(host, host.area.fullScreenChanged(monotonicNow(), full != FALSE));
+    if (host.area.fullScreen() != was && host.onFullScreen) host.onFullScreen(host.area.fullScreen());
 }
 
 void onEnvironmentCompleted(webHost& host, HRESULT code, ICoreWebView2Environment* environment) {
@@ -429,6 +442,8 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
                                          onNavigationStartingEvent);
     subscribe<newWindowHandler>(host, view, &ICoreWebView2::add_NewWindowRequested, onNewWindowRequested);
     subscribe<processFailedHandler>(host, view, &ICoreWebView2::add_ProcessFailed, onProcessFailed);
+    subscribe<fullScreenHandler>(host, view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+                                 onFullScreenChanged);
     subscribe<acceleratorKeyHandler>(host, controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
                                      onAcceleratorKeyPressed);
     subscribe<moveFocusRequestedHandler>(host, controller, &ICoreWebView2Controller::add_MoveFocusRequested,

@@ -12,7 +12,6 @@
 
 // Interfaces that appear only in the signatures of slots we never call.
 struct ICoreWebView2Settings;
-struct ICoreWebView2Deferral;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2EnvironmentOptions;
@@ -29,13 +28,12 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
-struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2WindowCloseRequestedEventHandler;
-struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2HttpRequestHeaders;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
+struct ICoreWebView2Deferral;
+struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2Environment;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
@@ -165,6 +163,22 @@ struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnkno
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR id) = 0;
 };
 
+// The page's full-screen element came or went: get_ContainsFullScreenElement
+// tells which. The arguments are always null.
+inline constexpr IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
+    0xE45D98B1, 0xAFEF, 0x45BE, {0x8B, 0xAF, 0x6C, 0x77, 0x28, 0x86, 0x7F, 0x73}};
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+// The page asked to close its window (window.close() in a window a script
+// opened); the host closes the view. The arguments are always null.
+inline constexpr IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
+    0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
 // ---- Event arguments (implemented by the runtime) ----
 
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
@@ -232,6 +246,31 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;
 };
 
+// An event the host answers later: the runtime waits until Complete, which is
+// called once for each deferral taken.
+inline constexpr IID IID_ICoreWebView2Deferral = {
+    0xC10E7F7B, 0xB585, 0x46F0, {0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0}};
+struct ICoreWebView2Deferral : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
+};
+
+// What the page asked of the window it opens (window.open's features): a
+// size only when HasSize, a place only when HasPosition.
+inline constexpr IID IID_ICoreWebView2WindowFeatures = {
+    0x5EAF559F, 0xB46E, 0x4397, {0x88, 0x60, 0xE4, 0x22, 0xF2, 0x87, 0xFF, 0x1E}};
+struct ICoreWebView2WindowFeatures : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Left(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Top(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Height(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Width(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* value) = 0;
+};
+
 // Raised for every attempt of a page to open a window of its own (middle,
 // Ctrl and Shift clicks on links, "open in new window", target=_blank forms,
 // script windows); left unhandled, the runtime opens a top-level window.
@@ -246,6 +285,15 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* userInitiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** features) = 0;
+};
+
+// The same arguments with the window's name as the page gave it (window.open's
+// second argument, a form's target); queried from the arguments, absent on
+// older runtimes.
+inline constexpr IID IID_ICoreWebView2NewWindowRequestedEventArgs2 = {
+    0xBBC7BAED, 0x74C6, 0x4C92, {0xB6, 0x3A, 0x7F, 0x5A, 0xEA, 0xE0, 0x3D, 0xE3}};
+struct ICoreWebView2NewWindowRequestedEventArgs2 : ICoreWebView2NewWindowRequestedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;
 };
 
 // Raised before a top-level navigation requests anything. IsUserInitiated is
@@ -398,6 +446,11 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
         ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int resourceContext) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, int resourceContext) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                               EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) = 0;
 };
 
 // ---- Exports that start the runtime ----

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -44,9 +45,10 @@ const char* const slowStartLine = "startup is taking longer than 45 seconds";
 // What the host asks of a new controller before its scripts, sorted: the view
 // and every subscription. The same at start-up and when the browser is created again.
 const std::vector<std::string> browserSetUp = {
-    "add_AcceleratorKeyPressed", "add_GotFocus",           "add_LostFocus",           "add_MoveFocusRequested",
-    "add_NavigationCompleted",   "add_NavigationStarting", "add_NewWindowRequested",  "add_PermissionRequested",
-    "add_ProcessFailed",         "add_WebMessageReceived", "add_WebResourceRequested", "get_CoreWebView2"};
+    "add_AcceleratorKeyPressed", "add_ContainsFullScreenElementChanged", "add_GotFocus", "add_LostFocus",
+    "add_MoveFocusRequested",    "add_NavigationCompleted", "add_NavigationStarting", "add_NewWindowRequested",
+    "add_PermissionRequested",   "add_ProcessFailed",       "add_WebMessageReceived", "add_WebResourceRequested",
+    "get_CoreWebView2"};
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -430,6 +432,71 @@ TEST_F(BrowserRun, SearchesTabsSizesAndMovesReachTheBrowser) {
         return countStartingWith(lines, "NotifyParentWindowPositionChanged") > movesBefore;
     }));
 
+    closeNormally();
+}
+
+// ---- a page's full screen ------------------------------------------------------------------------------
+
+// A page's element in full screen: the rows hide and the window covers its
+// monitor, borderless, the page filling it; every way out (the page's own
+// exit, Escape, the browser's process ending) gives the window back exactly.
+TEST_F(BrowserRun, FullScreenCoversTheMonitorAndLeavingRestoresTheWindow) {
+    HWND page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchUntilFirstNavigation(page));
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } exits[] = {
+        {"the page's own exit", [&] { browser::command(page, standin::leaveFullScreen); }},
+        {"Escape in the page", [&] {
+             PostMessageW(page, WM_KEYDOWN, VK_ESCAPE, 1 | (MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC) << 16));
+         }},
+        // Last: the browser's process ends, and the page with it, without a word of full screen.
+        {"the browser's process ending", [&] { browser::processFailure(*app, 0); }},
+    };
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(mainWnd, &window));
+    const LONG style = GetWindowLongW(mainWnd, GWL_STYLE);
+    const int top = pageTop();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(mainWnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT screen = monitor.rcMonitor;
+    const std::string whole = "put_Bounds 0 0 " + std::to_string(screen.right - screen.left) + " " +
+                              std::to_string(screen.bottom - screen.top);
+    auto windowRect = [&] {
+        RECT r{};
+        GetWindowRect(mainWnd, &r);
+        return rectText(r);
+    };
+    for (const auto& exit : exits) {
+        SCOPED_TRACE(exit.how);
+        ASSERT_EQ(browser::command(page, standin::enterFullScreen), standin::commandDone);
+        ASSERT_TRUE(waitFor([&] { return windowRect() == rectText(screen) && !IsWindowVisible(tabs()); }))
+            << windowRect();
+        EXPECT_EQ(GetWindowLongW(mainWnd, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+        for (HWND row : {edit(), tabs(), child(mainWnd, L"Button")}) EXPECT_FALSE(IsWindowVisible(row));
+        RECT client{};
+        GetClientRect(mainWnd, &client);
+        EXPECT_EQ(rectText(client), rectText(RECT{0, 0, screen.right - screen.left, screen.bottom - screen.top}))
+            << "no menu bar, no frame";
+        EXPECT_TRUE(browser::waitForJournalLine(*app, whole));
+        EXPECT_EQ(rectText(rectInParent(page)), rectText(client));
+
+        const size_t before = journal(*app).size();
+        exit.leave();
+        // The program does it all in one go; this process sees it a piece at a time.
+        ASSERT_TRUE(waitFor([&] { return windowRect() == rectText(window) && IsWindowVisible(tabs()); }))
+            << windowRect();
+        EXPECT_EQ(GetWindowLongW(mainWnd, GWL_STYLE), style);
+        for (HWND row : {edit(), tabs(), child(mainWnd, L"Button")}) EXPECT_TRUE(IsWindowVisible(row));
+        EXPECT_EQ(pageTop(), top);
+        EXPECT_TRUE(browser::waitForJournal(*app, [&](const std::vector<std::string>& lines) {
+            return lines.size() > before &&
+                   !linesStartingWith({lines.begin() + before, lines.end()}, "put_Bounds 0 " + std::to_string(top))
+                        .empty();
+        }));
+    }
     closeNormally();
 }
 

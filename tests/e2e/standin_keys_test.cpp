@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "driver.h"
+#include "host_handler.h"
 #include "standin_protocol.h"
 #include "standin_webview2.h"
 
@@ -17,36 +18,8 @@ using namespace e2e;
 
 namespace {
 
-// A host's handler object: a real reference count, IUnknown and its own interface.
 template <class Interface, const IID& interfaceId, class... Params>
-class Handler final : public Interface {
-public:
-    explicit Handler(std::function<void(Params...)> body) : body_(std::move(body)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, interfaceId)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(Params... params) override {
-        body_(params...);
-        return S_OK;
-    }
-
-private:
-    ULONG refs_ = 1;
-    std::function<void(Params...)> body_;
-};
+using Handler = HostHandler<Interface, interfaceId, Params...>;
 
 using EnvironmentCompleted = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
@@ -160,8 +133,10 @@ void onMoveFocus(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventA
 
 class StandInKeys : public testing::Test {
 protected:
-    // One browser per process, as the stand-in serves: made once for every case.
+    // One browser per process, as the stand-in serves: made once for every case
+    // (gtest calls this for each suite derived from this one).
     static void SetUpTestSuite() {
+        if (host.controller) return;
         SetEnvironmentVariableW(standin::journalVariable, journalPath().c_str());
         SetEnvironmentVariableW(standin::modeVariable, standin::modeReady);
         HMODULE runtime = LoadLibraryW(standinPath().c_str());

@@ -9,6 +9,8 @@
 #     installed in the prefix as the browser runtime, and shows its main window;
 #   - a package of a higher version replaces the installed one;
 #   - msiexec /x /qn leaves nothing behind but the program's log folder.
+# Each state is waited for with a deadline, as it is read through processes of
+# Wine's that start a session of their own (see the prefix's set-up below).
 #
 #   msi_test.sh PACKAGE NEWER_PACKAGE STANDIN_DLL
 set -euo pipefail
@@ -70,6 +72,12 @@ cp "$standin" "$WINEPREFIX/drive_c/webview-runtime/$runtime_version/EBWebView/x6
 runtime_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
 wine reg add "$runtime_key" /v pv /t REG_SZ /d "$runtime_version" /f >/dev/null
 wine reg add "$runtime_key" /v location /t REG_SZ /d 'C:\webview-runtime' /f >/dev/null
+# wineboot -i returns while the session it started is still booting (a second
+# wineboot, the services and the device manager go on for seconds, longer on a
+# machine whose disk cache is cold); ending its server then, as the snapshot
+# below does, cuts that boot short. The prefix is ready once that first
+# session (the values above were written in it) has ended by itself.
+timeout 120 wineserver -w || fail "the prefix's first session did not end within 120 s"
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # One registry key's values, "name=data" a line; empty when the key is missing.
@@ -103,33 +111,49 @@ packed() {
 # a per-user product's uninstall entry under HKCU; Wine's installer service
 # keeps every uninstall entry under HKLM, whatever the scope, so the entry is
 # looked for in both, and the user's scope is read from the product's
-# registration, which both keep under HKCU.
+# registration, which both keep under HKCU. False, with what is wrong in
+# $problem, until it all holds.
+problem=
 installed_as() {  # PRODUCT_CODE VERSION
   local entry registration icon
+  problem=
   registration=$(reg_values "HKCU\\Software\\Microsoft\\Installer\\Products\\$(packed "$1")")
-  [[ -n $registration ]] || fail "$1 is not registered for the user under HKCU"
-  grep -qxF "ProductName=Quorvan v3 - Multi-Engine Search" <<<"$registration" || fail "registration without the name: $registration"
+  [[ -n $registration ]] || { problem="$1 is not registered for the user under HKCU"; return 1; }
+  grep -qxF "ProductName=Quorvan v3 - Multi-Engine Search" <<<"$registration" ||
+    { problem="registration without the name: $registration"; return 1; }
   icon=$(sed -n 's/^ProductIcon=//p' <<<"$registration")
-  [[ $icon == *quorvan3.ico ]] || fail "the product has no icon: $registration"
-  [[ -s $(winepath -u "$icon" 2>/dev/null) ]] || fail "the product's icon $icon is missing"
+  [[ $icon == *quorvan3.ico ]] || { problem="the product has no icon: $registration"; return 1; }
+  [[ -s $(winepath -u "$icon" 2>/dev/null) ]] || { problem="the product's icon $icon is missing"; return 1; }
   entry=$(reg_values "HKCU\\$uninstall_key\\$1")
   [[ -n $entry ]] || entry=$(reg_values "HKLM\\$uninstall_key\\$1")
-  [[ -n $entry ]] || fail "no uninstall entry for $1"
-  grep -qxF "DisplayName=Quorvan v3 - Multi-Engine Search" <<<"$entry" || fail "uninstall entry without the name: $entry"
-  grep -qxF "DisplayVersion=$2" <<<"$entry" || fail "uninstall entry without version $2: $entry"
-  grep -qxF "Publisher=Belmoth" <<<"$entry" || fail "uninstall entry without the publisher: $entry"
-  [[ -f $install_dir/Quorvan3.exe ]] || fail "Quorvan3.exe is not in $install_dir"
-  [[ -f $shortcut ]] || fail "no Start menu shortcut at $shortcut"
-  grep -qa 'Quorvan3.exe' "$shortcut" || fail "the shortcut does not point at Quorvan3.exe"
+  [[ -n $entry ]] || { problem="no uninstall entry for $1"; return 1; }
+  grep -qxF "DisplayName=Quorvan v3 - Multi-Engine Search" <<<"$entry" ||
+    { problem="uninstall entry without the name: $entry"; return 1; }
+  grep -qxF "DisplayVersion=$2" <<<"$entry" || { problem="uninstall entry without version $2: $entry"; return 1; }
+  grep -qxF "Publisher=Belmoth" <<<"$entry" || { problem="uninstall entry without the publisher: $entry"; return 1; }
+  [[ -f $install_dir/Quorvan3.exe ]] || { problem="Quorvan3.exe is not in $install_dir"; return 1; }
+  [[ -f $shortcut ]] || { problem="no Start menu shortcut at $shortcut"; return 1; }
+  grep -qa 'Quorvan3.exe' "$shortcut" || { problem="the shortcut does not point at Quorvan3.exe"; return 1; }
+}
+# Waits for the installation to be complete and seen so; fails with what is
+# still wrong at the deadline. Nothing of the program may go to Program Files.
+expect_installed() {  # PRODUCT_CODE VERSION
+  wait_for 60 installed_as "$1" "$2" || fail "after 60 s: $problem"
   [[ -z $(find "$WINEPREFIX/drive_c/Program Files" "$WINEPREFIX/drive_c/Program Files (x86)" -iname '*quorvan*') ]] ||
     fail "something of the program went to Program Files"
 }
+# The older version, replaced: neither its uninstall entry nor its registration is left.
+old_version_gone() {
+  [[ -z $(reg_values "HKCU\\$uninstall_key\\$old_code")$(reg_values "HKLM\\$uninstall_key\\$old_code") ]] &&
+    [[ -z $(reg_values "HKCU\\Software\\Microsoft\\Installer\\Products\\$(packed "$old_code")") ]]
+}
+program_gone() { [[ ! -e $install_dir && ! -e $shortcut ]]; }
 
 before=$(snapshot)
 
 step "install $version"
 wine msiexec /i "$package" /qn || fail "msiexec /i failed"
-installed_as "$old_code" "$version"
+expect_installed "$old_code" "$version"
 
 step "the installed program starts from its shortcut and shows its window"
 log=$log_dir/quorvan.log
@@ -147,16 +171,12 @@ wait_for 30 logged "exit" || fail "the program did not end when asked to close"
 
 step "install $newer_version over it"
 wine msiexec /i "$newer" /qn || fail "msiexec /i of the newer package failed"
-installed_as "$new_code" "$newer_version"
-[[ -z $(reg_values "HKCU\\$uninstall_key\\$old_code")$(reg_values "HKLM\\$uninstall_key\\$old_code") ]] ||
-  fail "the older version's uninstall entry stayed"
-[[ -z $(reg_values "HKCU\\Software\\Microsoft\\Installer\\Products\\$(packed "$old_code")") ]] ||
-  fail "the older version is still registered"
+expect_installed "$new_code" "$newer_version"
+wait_for 60 old_version_gone || fail "the older version's uninstall entry or registration stayed"
 
 step "uninstall"
 wine msiexec /x "$new_code" /qn || fail "msiexec /x failed"
-[[ ! -e $install_dir ]] || fail "$install_dir stayed"
-[[ ! -e $shortcut ]] || fail "the shortcut stayed"
+wait_for 60 program_gone || fail "$install_dir or the shortcut stayed"
 [[ -f $log ]] || fail "the program's log went with the program"
 after=$(snapshot)
 if [[ $before != "$after" ]]; then

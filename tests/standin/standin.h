@@ -38,6 +38,21 @@ bool readFile(const std::wstring& path, std::string& out);
 
 // Appends one line to the journal file, if one is configured: one write per line.
 void journal(const std::string& line);
+// While it lives, the journal's lines are those of web view `view` (numbered
+// from 1, the page's own view, whose lines carry no mark): a call of the host
+// into that view or its controller, an event raised on it, what the host asks
+// of the event's arguments. Lines of every other view begin with "view <n>: ",
+// its faults with "fault view <n>: ".
+class journalScope {
+public:
+    explicit journalScope(int view);
+    ~journalScope();
+    journalScope(const journalScope&) = delete;
+    journalScope& operator=(const journalScope&) = delete;
+
+private:
+    int previous_;
+};
 
 // Held while one of the host's handlers runs (an event's or a completion's).
 // A box the host opens meanwhile is a modal loop inside the runtime's
@@ -64,8 +79,9 @@ bool releaseHeld();
 // The page area window: a hidden child of `parent` that shows the current address.
 HWND createPageWindow(HWND parent);
 void showAddress(HWND page, const std::wstring& address);
-// What the page and control windows do with a test's WM_COPYDATA.
-LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size);
+// What the page and control windows do with a test's WM_COPYDATA; `page` is
+// the page window that got it (null: the control window).
+LRESULT runCommand(HWND page, ULONG_PTR command, const void* data, DWORD size);
 
 // ---- The runtime's objects (standin_environment.cpp, standin_view.cpp) ----
 
@@ -74,23 +90,34 @@ LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size);
 HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 struct viewObject;
-// The web view of the most recently created controller; null before one exists.
+// The page's own web view: that of the controller created while no other was
+// open (number 1); null before one exists and after it closed. Views created
+// while it is open (pop-ups handed over with put_NewWindow) are numbered from 2.
 extern viewObject* currentView;
-viewObject* newView(HWND page);
+// A new view in page area `page`, of the environment `environment`.
+viewObject* newView(HWND page, const void* environment);
 ICoreWebView2* viewInterface(viewObject* view);
+int viewNumber(const viewObject* view);
+// The open view whose page area is `page`; null when there is none.
+viewObject* viewOfPage(HWND page);
 // The view's part of runCommand.
 LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size);
 void closeView(viewObject* view);
-// Raises the controller's GotFocus (true) or LostFocus (false), journalled as
-// "event GotFocus" / "event LostFocus".
-void pageFocusChanged(bool got);
-// Whether a controller is open, whose handlers the page's events go to.
-bool controllerOpen();
+// Escape in the page area: a full-screen page leaves full screen (the runtime
+// does it); false when the page is not in full screen.
+bool pageEscapesFullScreen(HWND page);
+// Raises GotFocus (true) or LostFocus (false) of the controller of page area
+// `page`, journalled as "event GotFocus" / "event LostFocus".
+void pageFocusChanged(HWND page, bool got);
+// Whether the controller of page area `page` (null: the page's own) is open,
+// whose handlers its events go to.
+bool controllerOpen(HWND page);
 struct handlerList;
 enum class keyboardEvent { acceleratorKeyPressed, moveFocusRequested };
-// The open controller and its handlers of one of the page's keyboard events;
-// false when no controller is open.
-bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers);
+// The controller of page area `page` (null: the page's own), its handlers of
+// one of the page's keyboard events and its view's number; false when it is not open.
+bool keyboardHandlers(HWND page, keyboardEvent which, ICoreWebView2Controller*& sender,
+                      const handlerList*& handlers, int& view);
 // Hold mode: posts the window's close, then releases the environment's completion.
 LRESULT closeThenReleaseCommand(const void* data, DWORD size);
 // The references to the view that are not the stand-in's own queued work.
@@ -146,10 +173,11 @@ void pageMoveFocus(HWND page, int reason);
 // Chromium mode: Tab (next) or Shift+Tab (previous) took the focus out of the
 // real page, which raises MoveFocusRequested; the page keeps no focused element.
 void pageFocusLeft(int reason);
-// A test's pressAcceleratorKey: raises AcceleratorKeyPressed for a key down.
-LRESULT acceleratorCommand(const void* data, DWORD size);
+// A test's pressAcceleratorKey: raises AcceleratorKeyPressed for a key down
+// on the controller of page area `page` (null: the page's own).
+LRESULT acceleratorCommand(HWND page, const void* data, DWORD size);
 // A test's requestMoveFocus: raises MoveFocusRequested with its reason.
-LRESULT moveFocusRequestCommand(const void* data, DWORD size);
+LRESULT moveFocusRequestCommand(HWND page, const void* data, DWORD size);
 
 // What the page behind the bridge reports, raised on the view (chromium mode).
 HWND viewPage(viewObject* view);

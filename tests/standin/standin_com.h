@@ -39,6 +39,9 @@ struct comObject : Interface {
 template <class Derived, class Interface, const IID& interfaceId>
 struct eventArgs : comObject<Derived, Interface, interfaceId> {
     bool raising = true;
+    // Whether the host may keep the arguments past its handler: only while it
+    // holds a deferral of the event.
+    bool mayBeKept() const { return false; }
     void lastRelease() {
         if (!raising) delete static_cast<Derived*>(this);
     }
@@ -88,7 +91,7 @@ void raise(const handlerList& list, Sender* sender, Args* args, const char* name
         }
         handler->Release();
     }
-    if (args->refs != 1)
+    if (args->refs != 1 && !args->mayBeKept())
         journal(std::string("fault ") + name + " args count " + std::to_string(args->refs) + " after the handlers");
     then(*args);
     args->raising = false;
@@ -127,3 +130,33 @@ template <class Handler>
 IUnknown* asUnknown(Handler* handler) {
     return reinterpret_cast<IUnknown*>(handler);
 }
+
+// A web view or its controller: everything it journals, and what the shared
+// helpers journal for it, is marked as that view's (journalScope). Its
+// members hide the free functions of the same names inside its own methods.
+struct journalsAsView {
+    int number = 1;  // the view's number: 1 for the page's own
+
+    void journal(const std::string& line) const {
+        const journalScope scope(number);
+        ::journal(line);
+    }
+    HRESULT addHandler(handlerList& list, const char* name, IUnknown* handler, const IID* handlerId,
+                       EventRegistrationToken* token) const {
+        const journalScope scope(number);
+        return ::addHandler(list, name, handler, handlerId, token);
+    }
+    HRESULT removeHandler(handlerList& list, const char* name, EventRegistrationToken token) const {
+        const journalScope scope(number);
+        return ::removeHandler(list, name, token);
+    }
+    HRESULT unsupported(const char* name) const {
+        const journalScope scope(number);
+        return ::unsupported(name);
+    }
+    template <class Out, class Value>
+    HRESULT answer(const char* name, Out* out, Value value) const {
+        const journalScope scope(number);
+        return ::answer(name, out, value);
+    }
+};

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <map>
+#include <vector>
 #include <utility>
 
 #include "standin_com.h"
@@ -58,7 +59,10 @@ static bool knownRecreation(const std::wstring& recreation) {
 }
 
 struct controllerObject;
+// The page's own controller (its view is number 1), and every controller
+// open, the pop-ups' included, in the order of their creation.
 static controllerObject* currentController = nullptr;
+static std::vector<controllerObject*> openControllers;
 
 struct environmentObject final
     : comObject<environmentObject, ICoreWebView2Environment, IID_ICoreWebView2Environment> {
@@ -105,7 +109,7 @@ struct environmentObject final
 };
 
 struct controllerObject final
-    : comObject<controllerObject, ICoreWebView2Controller, IID_ICoreWebView2Controller> {
+    : comObject<controllerObject, ICoreWebView2Controller, IID_ICoreWebView2Controller>, journalsAsView {
     environmentObject* environment;
     viewObject* view;
     HWND page;
@@ -117,17 +121,35 @@ struct controllerObject final
     handlerList zoomFactorChanged, moveFocusRequested, gotFocus, lostFocus, acceleratorKeyPressed;
 
     controllerObject(environmentObject* env, HWND parentWnd, HWND pageWnd)
-        : environment(env), view(newView(pageWnd)), page(pageWnd), parent(parentWnd) {
+        : environment(env), view(newView(pageWnd, env)), page(pageWnd), parent(parentWnd) {
+        number = viewNumber(view);
         environment->AddRef();
         ++environment->controllers;
+        openControllers.push_back(this);
+        if (number == 1) currentController = this;
     }
-    ~controllerObject() {
-        if (currentController == this) currentController = nullptr;
+    ~controllerObject() { forget(); 
         viewInterface(view)->Release();
         --environment->controllers;
         environment->Release();
     }
-    void lastRelease() { releasedForGood(this, "controller"); }
+    // A controller the host closed is the host's to let go; an open one is
+    // kept for as long as its browser lives.
+    void lastRelease() {
+        if (closed) {
+            forgetExited(this);
+            delete this;
+            return;
+        }
+        releasedForGood(this, "controller");
+    }
+    // Closed or dead: its page's events go nowhere from now on.
+    void forget() {
+        if (currentController == this) currentController = nullptr;
+        std::erase(openControllers, this);
+    }
+    // Only the page's own view is a page of the bridge's browser.
+    bool bridged() const { return chromiumMode() && number == 1; }
 
     HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
 
@@ -142,7 +164,7 @@ struct controllerObject final
         if (closed) return ifOpen();
         visible = value != FALSE;
         ShowWindow(page, visible ? SW_SHOWNA : SW_HIDE);
-        if (chromiumMode()) bridgeVisible(visible);
+        if (bridged()) bridgeVisible(visible);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
@@ -162,7 +184,7 @@ struct controllerObject final
         int width = value.right > value.left ? value.right - value.left : 0;
         int height = value.bottom > value.top ? value.bottom - value.top : 0;
         MoveWindow(page, value.left, value.top, width, height, TRUE);
-        if (chromiumMode()) bridgeBounds(width, height);
+        if (bridged()) bridgeBounds(width, height);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
@@ -248,7 +270,7 @@ struct controllerObject final
         journal("Close");
         if (closed) return S_OK;
         closed = true;
-        if (currentController == this) currentController = nullptr;
+        forget();
         closeView(view);
         DestroyWindow(page);
         page = nullptr;
@@ -265,12 +287,21 @@ struct controllerObject final
     }
 };
 
+// The open controller of page area `page`; the page's own for none.
+static controllerObject* controllerOfPage(HWND page) {
+    if (!page) return currentController && !currentController->closed ? currentController : nullptr;
+    for (controllerObject* controller : openControllers)
+        if (controller->page == page && !controller->closed) return controller;
+    return nullptr;
+}
+
 // The arguments are null for both events.
-void pageFocusChanged(bool got) {
-    controllerObject* controller = currentController;
-    if (!controller || controller->closed) return;
+void pageFocusChanged(HWND page, bool got) {
+    controllerObject* controller = controllerOfPage(page);
+    if (!controller) return;
     if (setting(standin::focusEventsVariable) == standin::focusEventsWithheld) return;
     const char* name = got ? "GotFocus" : "LostFocus";
+    const journalScope scope(controller->number);
     journal(std::string("event ") + name);
     for (IUnknown* handler : handlersToCall(got ? controller->gotFocus : controller->lostFocus)) {
         const insideHostHandler inside;
@@ -279,13 +310,16 @@ void pageFocusChanged(bool got) {
     }
 }
 
-bool controllerOpen() { return currentController && !currentController->closed; }
+bool controllerOpen(HWND page) { return controllerOfPage(page) != nullptr; }
 
-bool keyboardHandlers(keyboardEvent which, ICoreWebView2Controller*& sender, const handlerList*& handlers) {
-    if (!controllerOpen()) return false;
-    sender = currentController;
-    handlers = which == keyboardEvent::acceleratorKeyPressed ? &currentController->acceleratorKeyPressed
-                                                             : &currentController->moveFocusRequested;
+bool keyboardHandlers(HWND page, keyboardEvent which, ICoreWebView2Controller*& sender,
+                      const handlerList*& handlers, int& view) {
+    controllerObject* controller = controllerOfPage(page);
+    if (!controller) return false;
+    sender = controller;
+    handlers = which == keyboardEvent::acceleratorKeyPressed ? &controller->acceleratorKeyPressed
+                                                             : &controller->moveFocusRequested;
+    view = controller->number;
     return true;
 }
 
@@ -303,10 +337,10 @@ static void completeController(environmentObject* env, HWND parent,
         result = static_cast<HRESULT>(standin::invalidWindowCode);
     } else if (HWND page = createPageWindow(parent)) {
         controller = new controllerObject(env, parent, page);
-        currentController = controller;
     } else {
         result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     }
+    const journalScope scope(controller ? controller->number : 1);
     journal("event ControllerCompleted " + hex(static_cast<uint32_t>(result)));
     {
         const insideHostHandler inside;
@@ -345,6 +379,7 @@ static void abortWhenDestroyed(environmentObject* env, HWND parent,
 
 HRESULT STDMETHODCALLTYPE environmentObject::CreateCoreWebView2Controller(
     HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    const journalScope scope(1);  // the environment is no view's
     journal("CreateCoreWebView2Controller");
     if (exited) return static_cast<HRESULT>(standin::exitedBrowserCode);
     if (!handler) return E_POINTER;
@@ -446,23 +481,29 @@ HRESULT startEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHand
     return S_OK;
 }
 
-// The browser process exits: ProcessFailed is raised on the view, after
-// which the environment, the controller and the view are dead and the page
-// area is gone, as the real runtime's are.
+// The browser process exits: ProcessFailed is raised on each of its views
+// (the page's own first), after which the environment, the controllers and
+// the views are dead and their page areas are gone, as the real runtime's are.
 static LRESULT browserProcessExits() {
     controllerObject* controller = currentController;
     if (!controller || chromiumMode()) return standin::commandNotApplicable;
     browserExited = true;
-    controller->environment->exited = true;
-    recordExited(controller->environment, "environment");
-    recordExited(controller, "controller");
-    controller->closed = true;
-    currentController = nullptr;
+    environmentObject* environment = controller->environment;
+    environment->exited = true;
+    recordExited(environment, "environment");
+    std::vector<viewObject*> dead;
+    for (controllerObject* each : std::vector<controllerObject*>(openControllers)) {
+        if (each->environment != environment) continue;
+        recordExited(each, "controller");
+        each->closed = true;
+        each->forget();
+        viewExited(each->view);
+        DestroyWindow(each->page);
+        each->page = nullptr;
+        dead.push_back(each->view);
+    }
+    for (viewObject* view : dead) viewProcessFailed(view, processFailedKindBrowserProcessExited);
     viewObject* view = controller->view;
-    viewExited(view);
-    DestroyWindow(controller->page);
-    controller->page = nullptr;
-    viewProcessFailed(view, processFailedKindBrowserProcessExited);
     bool late = false;
     const std::wstring lateKind = setting(standin::lateFailureVariable, &late);
     if (late) viewLateProcessFailed(view, static_cast<int>(wcstol(lateKind.c_str(), nullptr, 10)));
@@ -532,17 +573,17 @@ LRESULT closeThenReleaseCommand(const void* data, DWORD size) {
 }
 
 void checkReferencesAtExit() {
-    // Once the controller exists, its creation is over and the host holds
+    // Once a controller exists, its creation is over and the host holds
     // exactly one reference to each runtime object it keeps; the stand-in
-    // holds the view's and the environment's (through the controller).
-    controllerObject* controller = currentController;
-    if (!controller) return;
-    auto expect = [](const char* name, LONG refs, LONG wanted) {
-        if (refs != wanted)
-            journal(std::string("fault ") + name + " has " + std::to_string(refs) + " references at exit, " +
-                    std::to_string(wanted) + " expected");
-    };
-    expect("controller", controller->refs, 1);
-    expect("environment", controller->environment->refs, 2);
-    expect("web view", viewReferences(controller->view), 2);
+    // holds the view's and, through each controller, the environment's.
+    for (controllerObject* controller : openControllers) {
+        auto expect = [controller](const char* name, LONG refs, LONG wanted) {
+            if (refs != wanted)
+                controller->journal(std::string("fault ") + name + " has " + std::to_string(refs) +
+                                    " references at exit, " + std::to_string(wanted) + " expected");
+        };
+        expect("controller", controller->refs, 1);
+        expect("environment", controller->environment->refs, 1 + controller->environment->controllers);
+        expect("web view", viewReferences(controller->view), 2);
+    }
 }

@@ -80,10 +80,12 @@ struct moveFocusArgs final
 
 // Offers a key to the host's handlers; true when one of them handled it.
 // Without an open controller nobody is asked and the key is the page's.
-bool offerKey(int kind, UINT key, LPARAM lParam) {
+bool offerKey(HWND page, int kind, UINT key, LPARAM lParam) {
     ICoreWebView2Controller* controller = nullptr;
     const handlerList* handlers = nullptr;
-    if (!keyboardHandlers(keyboardEvent::acceleratorKeyPressed, controller, handlers)) return false;
+    int view = 1;
+    if (!keyboardHandlers(page, keyboardEvent::acceleratorKeyPressed, controller, handlers, view)) return false;
+    const journalScope scope(view);
     auto* args = new acceleratorArgs;
     args->kind = kind;
     args->key = key;
@@ -99,10 +101,12 @@ bool offerKey(int kind, UINT key, LPARAM lParam) {
 }
 
 // Asks the host to take the focus out of the page; true when it did.
-bool requestMoveFocus(int reason) {
+bool requestMoveFocus(HWND page, int reason) {
     ICoreWebView2Controller* controller = nullptr;
     const handlerList* handlers = nullptr;
-    if (!keyboardHandlers(keyboardEvent::moveFocusRequested, controller, handlers)) return false;
+    int view = 1;
+    if (!keyboardHandlers(page, keyboardEvent::moveFocusRequested, controller, handlers, view)) return false;
+    const journalScope scope(view);
     auto* args = new moveFocusArgs;
     args->reason = reason;
     bool handled = false;
@@ -122,6 +126,7 @@ int focusedElement(HWND page) { return static_cast<int>(GetWindowLongPtrW(page, 
 
 void focusElement(HWND page, int element) {
     SetWindowLongPtrW(page, GWLP_USERDATA, element);
+    const journalScope scope(viewNumber(viewOfPage(page)));
     journal("event page element " + std::to_string(element));
 }
 
@@ -135,7 +140,7 @@ void tabThroughPage(HWND page, bool backwards) {
         focusElement(page, next);
         return;
     }
-    if (requestMoveFocus(backwards ? moveFocusReasonPrevious : moveFocusReasonNext)) return;
+    if (requestMoveFocus(page, backwards ? moveFocusReasonPrevious : moveFocusReasonNext)) return;
     focusElement(page, backwards ? standin::pageElements : 1);
 }
 
@@ -184,7 +189,7 @@ bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (down) dropCharacterOf = noKey;
 
     if (chord || MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) == 0) {
-        if (offerKey(kindOf(message), key, lParam)) {
+        if (offerKey(page, kindOf(message), key, lParam)) {
             if (down) dropCharacterOf = scanCodeOf(lParam);
             if (altHeld && key != VK_MENU) dropAltRelease = true;
             if (!down && key == VK_MENU) dropAltRelease = false;
@@ -195,6 +200,7 @@ bool pageKeyMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         dropAltRelease = false;
         return true;
     }
+    if (message == WM_KEYDOWN && key == VK_ESCAPE && !chord && pageEscapesFullScreen(page)) return true;
     if (message == WM_KEYDOWN && key == VK_TAB && !chord && !chromiumMode()) {
         tabThroughPage(page, isDown(VK_SHIFT));
         return true;
@@ -211,23 +217,23 @@ void pageMoveFocus(HWND page, int reason) {
         focusElement(page, element);
 }
 
-void pageFocusLeft(int reason) { requestMoveFocus(reason); }
+void pageFocusLeft(int reason) { requestMoveFocus(nullptr, reason); }
 
-LRESULT acceleratorCommand(const void* data, DWORD size) {
+LRESULT acceleratorCommand(HWND page, const void* data, DWORD size) {
     if (size != sizeof(UINT)) return standin::commandNotApplicable;
     UINT key;
     memcpy(&key, data, sizeof key);
-    if (!controllerOpen()) return standin::commandNotApplicable;
-    offerKey(keyEventKindKeyDown, key, static_cast<LPARAM>(1 | (MapVirtualKeyW(key, MAPVK_VK_TO_VSC) << 16)));
+    if (!controllerOpen(page)) return standin::commandNotApplicable;
+    offerKey(page, keyEventKindKeyDown, key, static_cast<LPARAM>(1 | (MapVirtualKeyW(key, MAPVK_VK_TO_VSC) << 16)));
     return standin::commandDone;
 }
 
-LRESULT moveFocusRequestCommand(const void* data, DWORD size) {
+LRESULT moveFocusRequestCommand(HWND page, const void* data, DWORD size) {
     int reason;
     if (size != sizeof reason) return standin::commandNotApplicable;
     memcpy(&reason, data, sizeof reason);
     if (reason != moveFocusReasonNext && reason != moveFocusReasonPrevious) return standin::commandNotApplicable;
-    if (!controllerOpen()) return standin::commandNotApplicable;
-    requestMoveFocus(reason);
+    if (!controllerOpen(page)) return standin::commandNotApplicable;
+    requestMoveFocus(page, reason);
     return standin::commandDone;
 }

@@ -151,6 +151,28 @@ enum command : uint32_t {
     pageAnswers = 32,            // the page answers again: the repeated kind 2 stops (a delayed hang too)
     requestMoveFocus = 40,       // payload: 4-byte reason (1 next, 2 previous); raises MoveFocusRequested
                                  // as Tab past the page's last element (Shift+Tab before its first) does
+    // The commands below act on the view whose page area gets them (sent to the
+    // control window: the page's own view, the first one).
+    enterFullScreen = 50,        // an element of the page goes full screen (a video's button):
+                                 // ContainsFullScreenElementChanged, get_ContainsFullScreenElement TRUE
+    leaveFullScreen = 51,        // the page leaves full screen by itself (its own exit button)
+    openWindow = 52,             // payload: windowRequest, the UTF-8 window name, a NUL byte, the UTF-8
+                                 // address: the page opens a window (window.open with features, or a
+                                 // form posted to a new window): NewWindowRequested with those features
+    closeWindow = 53,            // the page calls window.close(): WindowCloseRequested, for a view that a
+                                 // script opened (handed over with put_NewWindow) only; otherwise nothing
+                                 // happens, as browsers ignore it, and the reply is commandNotApplicable
+    answerOpener = 54,           // payload: UTF-8 text the page hands to window.opener (a sign-in's
+                                 // result); commandNotApplicable when the view has no opener
+};
+
+// What a page asks of the window it opens (openWindow's payload).
+struct windowRequest {
+    uint8_t hasSize;         // window.open gave width and height
+    uint8_t hasPosition;     // and left and top
+    uint8_t posted;          // a form posted to the new window: the runtime loads it with its body
+    uint8_t userInitiated;   // opened from a click or a key
+    uint32_t left, top, width, height;
 };
 
 struct navigationStartRequest {

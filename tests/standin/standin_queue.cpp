@@ -15,10 +15,10 @@ static std::map<UINT_PTR, std::function<void()>> timers;
 static UINT_PTR lastTimer = 0;
 static std::function<void()> held;
 
-static LRESULT commandFrom(LPARAM lParam) {
+static LRESULT commandFrom(HWND page, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (!data) return 0;
-    return runCommand(data->dwData, data->lpData, data->cbData);
+    return runCommand(page, data->dwData, data->lpData, data->cbData);
 }
 
 static LRESULT CALLBACK controlProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -39,14 +39,14 @@ static LRESULT CALLBACK controlProc(HWND wnd, UINT message, WPARAM wParam, LPARA
             return 0;
         }
         case WM_COPYDATA:
-            return commandFrom(lParam);
+            return commandFrom(nullptr, lParam);
     }
     return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 static LRESULT CALLBACK pageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // The runtime tells the host when its page gains or loses the keyboard focus.
-    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) pageFocusChanged(message == WM_SETFOCUS);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) pageFocusChanged(wnd, message == WM_SETFOCUS);
     if (pageKeyMessage(wnd, message, wParam, lParam)) return 0;
     if (chromiumMode() && chromiumPageMessage(wnd, message, wParam, lParam)) return 0;
     switch (message) {
@@ -54,7 +54,7 @@ static LRESULT CALLBACK pageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM l
             SetFocus(wnd);  // a click into a page puts the focus there, as into a form field
             return 0;
         case WM_COPYDATA:
-            return commandFrom(lParam);
+            return commandFrom(wnd, lParam);
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -143,17 +143,18 @@ void showAddress(HWND page, const std::wstring& address) {
     InvalidateRect(page, nullptr, TRUE);
 }
 
-LRESULT runCommand(ULONG_PTR command, const void* data, DWORD size) {
+LRESULT runCommand(HWND page, ULONG_PTR command, const void* data, DWORD size) {
     if (command == standin::releaseEnvironment) {
         journal("event release requested");
         return releaseHeld() ? standin::commandDone : standin::commandNotApplicable;
     }
     if (command == standin::closeThenRelease) return closeThenReleaseCommand(data, size);
-    if (command == standin::pressAcceleratorKey) return acceleratorCommand(data, size);
-    if (command == standin::requestMoveFocus) return moveFocusRequestCommand(data, size);
+    if (command == standin::pressAcceleratorKey) return acceleratorCommand(page, data, size);
+    if (command == standin::requestMoveFocus) return moveFocusRequestCommand(page, data, size);
     if (command == standin::processFailure) return processFailureCommand(data, size);
     if (command == standin::unresponsiveRepeatedly) return unresponsiveCommand(data, size);
     if (command == standin::pageAnswers) return pageAnswersCommand();
-    if (!currentView) return standin::commandNotApplicable;
-    return viewCommand(currentView, command, data, size);
+    viewObject* view = page ? viewOfPage(page) : currentView;
+    if (!view) return standin::commandNotApplicable;
+    return viewCommand(view, command, data, size);
 }

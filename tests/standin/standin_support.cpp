@@ -89,6 +89,14 @@ bool readFile(const std::wstring& path, std::string& out) {
     return ok;
 }
 
+// The view whose doing the lines written now are: 1, the page's own, goes
+// without saying; another view's lines begin with "view <n>: " (its faults
+// with "fault view <n>: ", so that every fault line begins alike).
+static int journalView = 1;
+
+journalScope::journalScope(int view) : previous_(journalView) { journalView = view; }
+journalScope::~journalScope() { journalView = previous_; }
+
 // Opened at the first line and kept open; shared so a test reads it while the program runs.
 static HANDLE journalFile = INVALID_HANDLE_VALUE;
 static bool journalTried = false;
@@ -103,7 +111,10 @@ void journal(const std::string& line) {
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (journalFile == INVALID_HANDLE_VALUE) return;
-    std::string whole = line + "\n";
+    // A fault stays a line that begins with "fault ", whichever view it is of.
+    const std::string mark = journalView > 1 ? "view " + std::to_string(journalView) + ": " : "";
+    const bool fault = line.rfind("fault ", 0) == 0;
+    std::string whole = (fault ? "fault " + mark + line.substr(6) : mark + line) + "\n";
     DWORD written = 0;
     WriteFile(journalFile, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
 }

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "standin_com.h"
 
@@ -107,39 +110,133 @@ struct permissionArgs final
     }
 };
 
-// The arguments of a page's attempt to open a new window.
-struct newWindowArgs final
-    : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
-                IID_ICoreWebView2NewWindowRequestedEventArgs> {
-    std::wstring uri;
-    BOOL handled = FALSE;
+// What a page asked for when it opened a window (window.open's features).
+struct windowFeaturesObject final
+    : comObject<windowFeaturesObject, ICoreWebView2WindowFeatures, IID_ICoreWebView2WindowFeatures> {
+    standin::windowRequest request{};
 
+    explicit windowFeaturesObject(const standin::windowRequest& asked) : request(asked) {}
+    void lastRelease() { delete this; }
+
+    static HRESULT give(BOOL* out, bool value) {
+        if (!out) return E_POINTER;
+        *out = value ? TRUE : FALSE;
+        return S_OK;
+    }
+    // A place or a size the page did not give reads as 0.
+    static HRESULT give(UINT32* out, bool given, uint32_t value) {
+        if (!out) return E_POINTER;
+        *out = given ? value : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* out) override { return give(out, request.hasPosition != 0); }
+    HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* out) override { return give(out, request.hasSize != 0); }
+    HRESULT STDMETHODCALLTYPE get_Left(UINT32* out) override { return give(out, request.hasPosition, request.left); }
+    HRESULT STDMETHODCALLTYPE get_Top(UINT32* out) override { return give(out, request.hasPosition, request.top); }
+    HRESULT STDMETHODCALLTYPE get_Height(UINT32* out) override { return give(out, request.hasSize, request.height); }
+    HRESULT STDMETHODCALLTYPE get_Width(UINT32* out) override { return give(out, request.hasSize, request.width); }
+    // A pop-up with features asks for no bars; a window opened without any shows them all.
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* out) override { return give(out, !request.hasSize); }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* out) override { return give(out, !request.hasSize); }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* out) override { return give(out, !request.hasSize); }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* out) override { return give(out, true); }
+};
+
+// A page's request for a new window, from its event until it is answered:
+// when the handlers have returned and every deferral taken is complete.
+struct newWindowRequest {
+    viewObject* opener = nullptr;  // held until the answer
+    int openerNumber = 1;
+    std::wstring uri, name;
+    standin::windowRequest features{};
+    BOOL handled = FALSE;
+    viewObject* newWindow = nullptr;  // held from put_NewWindow until the answer
+    int deferrals = 0;                 // taken and not yet complete
+    bool raised = false;               // the handlers have returned
+    bool answered = false;
+};
+static void answerIfDue(const std::shared_ptr<newWindowRequest>& request);
+
+// The runtime waits for the host until Complete; each deferral is completed once.
+struct deferralObject final : comObject<deferralObject, ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+    std::shared_ptr<newWindowRequest> request;
+    bool completed = false;
+
+    explicit deferralObject(std::shared_ptr<newWindowRequest> of) : request(std::move(of)) {}
+    void lastRelease() {
+        if (!completed) {
+            const journalScope scope(request->openerNumber);
+            journal("fault deferral released without Complete");
+        }
+        delete this;
+    }
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        const journalScope scope(request->openerNumber);
+        journal("Complete");
+        if (completed) {
+            journal("fault deferral completed twice");
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
+        completed = true;
+        --request->deferrals;
+        answerIfDue(request);
+        return S_OK;
+    }
+};
+
+// The arguments of a page's attempt to open a new window (with the window's
+// name: the second version of the interface).
+struct newWindowArgs final
+    : eventArgs<newWindowArgs, ICoreWebView2NewWindowRequestedEventArgs2, IID_ICoreWebView2NewWindowRequestedEventArgs> {
+    std::shared_ptr<newWindowRequest> request;
+
+    explicit newWindowArgs(std::shared_ptr<newWindowRequest> of) : request(std::move(of)) {}
+    // Under a deferral the host answers later, through these same arguments.
+    bool mayBeKept() const { return request->deferrals > 0; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && IsEqualIID(iid, IID_ICoreWebView2NewWindowRequestedEventArgs2)) {
+            *out = static_cast<ICoreWebView2NewWindowRequestedEventArgs2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return eventArgs::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
         journal("get_Uri");
-        return outString(uri, out);
+        return outString(request->uri, out);
     }
-    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return unsupported("put_NewWindow"); }
-    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override {
-        return answer("get_NewWindow", out, nullptr);
-    }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* view) override;
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override;
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
         journal("put_Handled " + std::to_string(value ? 1 : 0));
-        handled = value;
+        request->handled = value;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
-        return answer("get_Handled", out, handled);
+        return answer("get_Handled", out, request->handled);
     }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-        return answer("get_IsUserInitiated", out, TRUE);
+        return answer("get_IsUserInitiated", out, request->features.userInitiated ? TRUE : FALSE);
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
-        if (out) *out = nullptr;
-        return unsupported("GetDeferral");
+        journal("GetDeferral");
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (request->answered) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        ++request->deferrals;
+        *out = new deferralObject(request);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
-        if (out) *out = nullptr;
-        return unsupported("get_WindowFeatures");
+        journal("get_WindowFeatures");
+        if (!out) return E_POINTER;
+        *out = new windowFeaturesObject(request->features);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override {
+        journal("get_Name");
+        return outString(request->name, out);
     }
 };
 
@@ -228,9 +325,13 @@ struct processFailedArgs final
     }
 };
 
-struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2> {
+struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2>, journalsAsView {
     HWND page;
+    const void* environment;
     bool closed = false;
+    bool navigated = false;    // it has loaded something: it can no longer be a page's new window
+    bool fullScreen = false;   // an element of its page is in full screen
+    viewObject* opener = nullptr;  // the view whose page opened it through put_NewWindow (not held)
     std::wstring source;
     std::deque<UINT64> pending;  // navigations not yet completed, oldest first
     UINT64 lastNavigation = 0;
@@ -242,15 +343,74 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         webMessageReceived, newWindowRequested, documentTitleChanged, containsFullScreenElementChanged,
         webResourceRequested, windowCloseRequested;
 
-    explicit viewObject(HWND pageWnd) : page(pageWnd) {}
+    viewObject(HWND pageWnd, const void* env);
+    ~viewObject();
+    // The view of a closed controller (a pop-up the host closed) is the host's to let go.
     void lastRelease() {
-        if (forgetExited(this)) {
+        if (forgetExited(this) || closed) {
             delete this;
             return;
         }
         journal("fault web view released");
         if (currentView == this) currentView = nullptr;
         delete this;
+    }
+    // Only the page's own view is a page of the bridge's browser.
+    bool bridged() const { return chromiumMode() && number == 1; }
+
+    // The page's element enters or leaves full screen; the runtime says so
+    // whenever that changes, and answers get_ContainsFullScreenElement.
+    void setFullScreen(bool on) {
+        if (closed || fullScreen == on) return;
+        const journalScope scope(number);
+        fullScreen = on;
+        ::journal(std::string("event ContainsFullScreenElementChanged ") + (on ? "1" : "0"));
+        for (IUnknown* handler : handlersToCall(containsFullScreenElementChanged)) {
+            {
+                const insideHostHandler inside;
+                static_cast<ICoreWebView2ContainsFullScreenElementChangedEventHandler*>(handler)->Invoke(this, nullptr);
+            }
+            handler->Release();
+        }
+    }
+    // A new document has no full-screen element: leaving it is reported from
+    // the queue, as every event is, never inside the host's call.
+    void leaveFullScreenLater() {
+        if (!fullScreen) return;
+        AddRef();
+        ++queuedCompletions;
+        post([this] {
+            --queuedCompletions;
+            setFullScreen(false);
+            Release();
+        });
+    }
+
+    // The page's window.close(): only a window a script opened may close.
+    bool requestClose() {
+        if (closed || !opener) return false;
+        const journalScope scope(number);
+        ::journal("event WindowCloseRequested");
+        for (IUnknown* handler : handlersToCall(windowCloseRequested)) {
+            {
+                const insideHostHandler inside;
+                static_cast<ICoreWebView2WindowCloseRequestedEventHandler*>(handler)->Invoke(this, nullptr);
+            }
+            handler->Release();
+        }
+        return true;
+    }
+
+    // Handed over as a page's new window: the runtime loads the page's request
+    // in it itself, with its form body when a form was posted.
+    void loadOpenedWindow(viewObject* by, const std::wstring& uri, bool posted) {
+        opener = by;
+        navigated = true;
+        source = uri;
+        journal("event new window of view " + std::to_string(by->number) + " loads " +
+                standin::escapeJournalText(narrow(uri.c_str())) + (posted ? " with the form's body" : ""));
+        showAddress(page, posted ? uri + L" (form posted)" : uri);
+        startNavigation(uri, false);
     }
 
     HRESULT ifOpen() const { return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK; }
@@ -266,6 +426,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
 
     void completeNavigation(UINT64 id, bool success, int status) {
+        const journalScope scope(number);
         auto* args = new navigationArgs;
         args->success = success;
         args->status = status;
@@ -279,6 +440,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     void raiseNavigationStarting(const std::wstring& uri, bool userInitiated, bool redirected, UINT64 id,
                                  int kind = navigationKindNewDocument) {
         if (closed) return;
+        const journalScope scope(number);
         auto* args = new navigationStartingArgs;
         args->kind = kind;
         args->uri = uri;
@@ -292,6 +454,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
 
     // From the document shown, unless `from` names another one.
     void deliverMessage(std::wstring message, bool isString, const std::wstring* from = nullptr) {
+        const journalScope scope(number);
         auto* args = new webMessageArgs;
         args->source = from ? *from : source;
         args->message = std::move(message);
@@ -310,6 +473,10 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
 
     void raiseProcessFailed(int kind) {
+        const journalScope scope(number);
+        // A page whose renderer is gone has no full-screen element either.
+        if (kind == processFailedKindRenderProcessExited || kind == processFailedKindRenderProcessUnresponsive)
+            setFullScreen(false);
         if (kind == processFailedKindRenderProcessExited || kind == processFailedKindRenderProcessUnresponsive)
             showAddress(page, std::wstring(standin::errorPagePrefix) +
                                   (kind == processFailedKindRenderProcessExited ? L"the page's renderer exited"
@@ -323,6 +490,8 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     // A navigation of `uri` begins: it completes through the queue unless
     // navigations are completed on request, or the real page reports it.
     void startNavigation(const std::wstring& uri, bool reload) {
+        leaveFullScreenLater();
+        navigated = true;
         pending.push_back(++lastNavigation);
         // The runtime raises NavigationStarting after Navigate (or Reload) has
         // returned and before the navigation completes, in every mode.
@@ -333,7 +502,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             raiseNavigationStarting(address, true, false, id, reload ? navigationKindReload : navigationKindNewDocument);
             Release();
         });
-        if (chromiumMode()) {
+        if (bridged()) {
             if (reload)
                 bridgeReload(lastNavigation, uri);
             else
@@ -350,12 +519,13 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
 
     void requestPermission(std::wstring uri) {
+        const journalScope scope(number);
         auto* args = new permissionArgs;
         args->uri = std::move(uri);
         raise<ICoreWebView2PermissionRequestedEventHandler>(
             permissionRequested, this, args, "PermissionRequested",
             [](const permissionArgs& answered) {
-                journal("event PermissionRequested state=" + std::to_string(answered.state));
+                ::journal("event PermissionRequested state=" + std::to_string(answered.state));
             });
     }
 
@@ -461,14 +631,15 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
             setting(standin::failingScriptVariable) == id ? static_cast<HRESULT>(standin::runtimeFailingCode) : S_OK;
         if (SUCCEEDED(result)) {
             scripts.emplace_back(id, script);
-            if (chromiumMode()) bridgeAddScript(script);
+            if (bridged()) bridgeAddScript(script);
         }
         if (handler) {
             checkHandler(handler, IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                          "AddScriptToExecuteOnDocumentCreatedCompleted");
             handler->AddRef();
-            auto complete = [handler, id, result] {
-                journal("event ScriptCompleted " + narrow(id.c_str()) +
+            auto complete = [handler, id, result, view = number] {
+                const journalScope scope(view);
+                ::journal("event ScriptCompleted " + narrow(id.c_str()) +
                         (SUCCEEDED(result) ? "" : " " + hex(static_cast<uint32_t>(result))));
                 const insideHostHandler inside;
                 handler->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
@@ -509,7 +680,7 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
         journal("PostWebMessageAsString " + journalText(text));
         if (!text) return E_INVALIDARG;
-        if (!closed && chromiumMode()) bridgePostMessage(text);
+        if (!closed && bridged()) bridgePostMessage(text);
         return ifOpen();
     }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -574,14 +745,17 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return unsupported("OpenDevToolsWindow"); }
     HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
         ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override {
-        return addHandler(containsFullScreenElementChanged, "ContainsFullScreenElementChanged", asUnknown(handler),
-                          nullptr, token);
+        return addHandler(containsFullScreenElementChanged, "ContainsFullScreenElementChanged", handler,
+                          &IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
         return removeHandler(containsFullScreenElementChanged, "ContainsFullScreenElementChanged", token);
     }
     HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override {
-        return noHistory("get_ContainsFullScreenElement", out);
+        journal("get_ContainsFullScreenElement");
+        if (!out) return E_POINTER;
+        *out = fullScreen ? TRUE : FALSE;
+        return ifOpen();
     }
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                        EventRegistrationToken* token) override {
@@ -592,7 +766,6 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
         return removeHandler(webResourceRequested, "WebResourceRequested", token);
     }
 
-    // The interface's later slots, which the program never calls.
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) override {
         journal("AddWebResourceRequestedFilter " + journalText(uri) + " " + std::to_string(context));
         return ifOpen();
@@ -603,16 +776,106 @@ struct viewObject final : comObject<viewObject, ICoreWebView2, IID_ICoreWebView2
     }
     HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
                                                                EventRegistrationToken* token) override {
-        return addHandler(windowCloseRequested, "WindowCloseRequested", asUnknown(handler), nullptr, token);
+        return addHandler(windowCloseRequested, "WindowCloseRequested", handler,
+                          &IID_ICoreWebView2WindowCloseRequestedEventHandler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override {
         return removeHandler(windowCloseRequested, "WindowCloseRequested", token);
     }
 };
 
-viewObject* newView(HWND page) {
-    currentView = new viewObject(page);
-    return currentView;
+// Every view alive, open or not, to tell the runtime's views from other objects.
+static std::vector<viewObject*> liveViews;
+// The number the next view gets while the page's own is open.
+static int nextViewNumber = 2;
+
+viewObject::viewObject(HWND pageWnd, const void* env) : page(pageWnd), environment(env) {
+    liveViews.push_back(this);
+}
+
+viewObject::~viewObject() { std::erase(liveViews, this); }
+
+viewObject* newView(HWND page, const void* environment) {
+    auto* view = new viewObject(page, environment);
+    if (currentView) {
+        view->number = nextViewNumber++;
+    } else {
+        currentView = view;
+        nextViewNumber = 2;
+    }
+    return view;
+}
+
+int viewNumber(const viewObject* view) { return view ? view->number : 1; }
+
+viewObject* viewOfPage(HWND page) {
+    for (viewObject* view : liveViews)
+        if (view->page == page && !view->closed) return view;
+    return nullptr;
+}
+
+static viewObject* liveView(ICoreWebView2* given) {
+    for (viewObject* view : liveViews)
+        if (static_cast<ICoreWebView2*>(view) == given) return view;
+    return nullptr;
+}
+
+bool pageEscapesFullScreen(HWND page) {
+    viewObject* view = viewOfPage(page);
+    if (!view || !view->fullScreen) return false;
+    view->setFullScreen(false);
+    return true;
+}
+
+HRESULT STDMETHODCALLTYPE newWindowArgs::put_NewWindow(ICoreWebView2* given) {
+    const journalScope scope(request->openerNumber);  // also when called later, under a deferral
+    viewObject* view = liveView(given);
+    journal("put_NewWindow " + (view ? "view " + std::to_string(view->number) : given ? "<not a web view>" : "<null>"));
+    auto refuse = [](const char* fault) {
+        journal(std::string("fault put_NewWindow ") + fault);
+        return E_INVALIDARG;
+    };
+    if (request->answered) {
+        journal("fault put_NewWindow after the request was answered (no deferral held)");
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    if (request->newWindow) {
+        journal("fault put_NewWindow a second time: it cannot be changed");
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    if (!given) return refuse("with no web view");
+    if (!view) return refuse("with an object that is not one of the runtime's web views");
+    if (view->closed) return refuse("with a closed web view");
+    if (view == request->opener) return refuse("with the opener's own web view");
+    if (view->environment != request->opener->environment) return refuse("with a web view of another environment");
+    if (view->navigated) return refuse("with a web view that has navigated before");
+    view->AddRef();
+    request->newWindow = view;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE newWindowArgs::get_NewWindow(ICoreWebView2** out) {
+    const journalScope scope(request->openerNumber);
+    journal("get_NewWindow");
+    if (!out) return E_POINTER;
+    *out = request->newWindow;
+    if (*out) (*out)->AddRef();
+    return S_OK;
+}
+
+// Once the handlers have returned and every deferral is complete, the request
+// is answered: a new window given loads the request itself, with the page
+// that asked as its opener.
+static void answerIfDue(const std::shared_ptr<newWindowRequest>& request) {
+    if (!request->raised || request->deferrals > 0 || request->answered) return;
+    request->answered = true;
+    viewObject* opener = request->opener;
+    if (viewObject* opened = std::exchange(request->newWindow, nullptr)) {
+        if (!opened->closed && !opener->closed)
+            opened->loadOpenedWindow(opener, request->uri, request->features.posted != 0);
+        opened->Release();
+    }
+    opener->Release();
 }
 
 ICoreWebView2* viewInterface(viewObject* view) {
@@ -642,6 +905,8 @@ void viewExited(viewObject* view) {
 
 void closeView(viewObject* view) {
     view->closed = true;
+    for (viewObject* other : liveViews)
+        if (other->opener == view) other->opener = nullptr;
     view->page = nullptr;
     if (currentView == view) currentView = nullptr;
 }
@@ -674,18 +939,60 @@ void viewNavigationStarting(viewObject* view, const std::wstring& uri, bool user
     view->raiseNavigationStarting(uri, userInitiated, redirected, 0);
 }
 
-bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
+// Raises NewWindowRequested; true when the host handled it or took it on
+// (a new window given, or a deferral).
+static bool newWindowRequested(viewObject* view, const std::wstring& uri, const std::wstring& name,
+                               const standin::windowRequest& features) {
     if (view->closed) return true;
-    auto* args = new newWindowArgs;
-    args->uri = uri;
+    auto request = std::make_shared<newWindowRequest>();
+    view->AddRef();
+    request->opener = view;
+    request->openerNumber = view->number;
+    request->uri = uri;
+    request->name = name;
+    request->features = features;
+    const journalScope scope(view->number);
     bool handled = false;
     raise<ICoreWebView2NewWindowRequestedEventHandler>(
-        view->newWindowRequested, view, args, "NewWindowRequested", [&](const newWindowArgs& answered) {
-            handled = answered.handled != FALSE;
-            journal("event NewWindowRequested handled=" + std::to_string(handled ? 1 : 0) + " " +
+        view->newWindowRequested, view, new newWindowArgs(request), "NewWindowRequested",
+        [&](const newWindowArgs& answered) {
+            handled = answered.request->handled != FALSE || answered.request->newWindow ||
+                      answered.request->deferrals > 0;
+            journal("event NewWindowRequested handled=" + std::to_string(answered.request->handled ? 1 : 0) + " " +
                     standin::escapeJournalText(narrow(uri.c_str())));
         });
+    request->raised = true;
+    answerIfDue(request);
     return handled;
+}
+
+bool viewNewWindowRequested(viewObject* view, const std::wstring& uri) {
+    standin::windowRequest features{};
+    features.userInitiated = 1;
+    return newWindowRequested(view, uri, L"", features);
+}
+
+// openWindow's payload: the request, the window's name, a NUL, the address.
+static LRESULT openWindowCommand(viewObject* view, const char* bytes, DWORD size) {
+    standin::windowRequest features;
+    if (size < sizeof features) return standin::commandNotApplicable;
+    memcpy(&features, bytes, sizeof features);
+    const std::string_view rest(bytes + sizeof features, size - sizeof features);
+    const size_t nul = rest.find('\0');
+    if (nul == std::string_view::npos) return standin::commandNotApplicable;
+    newWindowRequested(view, widen(rest.substr(nul + 1)), widen(rest.substr(0, nul)), features);
+    return standin::commandDone;
+}
+
+// The page of a window a script opened hands `text` to its opener (a
+// sign-in's result): the opener's page shows it.
+static LRESULT answerOpenerCommand(viewObject* view, std::string_view text) {
+    viewObject* opener = view->opener;
+    if (view->closed || !opener || opener->closed) return standin::commandNotApplicable;
+    const journalScope scope(opener->number);
+    journal("event page got from its window: " + standin::escapeJournalText(text));
+    showAddress(opener->page, opener->source + L" got from its window: " + widen(text));
+    return standin::commandDone;
 }
 
 LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD size) {
@@ -733,6 +1040,17 @@ LRESULT viewCommand(viewObject* view, ULONG_PTR command, const void* data, DWORD
                                   request.userInitiated != 0, request.redirected != 0, 0, request.kind);
             return standin::commandDone;
         }
+        case standin::enterFullScreen:
+        case standin::leaveFullScreen:
+            if (view->closed) return standin::commandNotApplicable;
+            view->setFullScreen(command == standin::enterFullScreen);
+            return standin::commandDone;
+        case standin::openWindow:
+            return openWindowCommand(view, bytes, size);
+        case standin::closeWindow:
+            return view->requestClose() ? standin::commandDone : standin::commandNotApplicable;
+        case standin::answerOpener:
+            return answerOpenerCommand(view, std::string_view(bytes, size));
         case standin::reloadRepeatedly: {
             uint32_t times;
             if (size != sizeof times) return standin::commandNotApplicable;

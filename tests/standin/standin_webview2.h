@@ -14,10 +14,8 @@
 #include <unknwn.h>
 
 // Interfaces that only appear in signatures the stand-in never serves.
-struct ICoreWebView2Deferral;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2WebResourceResponse;
-struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
@@ -31,11 +29,11 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
-struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2WindowCloseRequestedEventHandler;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
+struct ICoreWebView2Deferral;
+struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
@@ -166,6 +164,20 @@ struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnkno
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR id) = 0;
 };
 
+// Both with null arguments: the page's full-screen element changed, and the
+// page asked to close its window.
+inline constexpr IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
+    0xE45D98B1, 0xAFEF, 0x45BE, {0x8B, 0xAF, 0x6C, 0x77, 0x28, 0x86, 0x7F, 0x73}};
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
+    0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
 // ---- Event arguments the runtime implements ----
 
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
@@ -251,6 +263,27 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ResourceContext(int* context) = 0;
 };
 
+inline constexpr IID IID_ICoreWebView2Deferral = {
+    0xC10E7F7B, 0xB585, 0x46F0, {0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0}};
+struct ICoreWebView2Deferral : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Complete() = 0;  // 3
+};
+
+inline constexpr IID IID_ICoreWebView2WindowFeatures = {
+    0x5EAF559F, 0xB46E, 0x4397, {0x88, 0x60, 0xE4, 0x22, 0xF2, 0x87, 0xFF, 0x1E}};
+struct ICoreWebView2WindowFeatures : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* value) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Left(UINT32* value) = 0;  // 5
+    virtual HRESULT STDMETHODCALLTYPE get_Top(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Height(UINT32* value) = 0;  // 7
+    virtual HRESULT STDMETHODCALLTYPE get_Width(UINT32* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* value) = 0;  // 9
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* value) = 0;  // 11
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* value) = 0;
+};
+
 inline constexpr IID IID_ICoreWebView2NewWindowRequestedEventArgs = {
     0x34ACB11C, 0xFC37, 0x4418, {0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E, 0xAF, 0xB9}};
 struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
@@ -262,6 +295,12 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* userInitiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** features) = 0;
+};
+
+inline constexpr IID IID_ICoreWebView2NewWindowRequestedEventArgs2 = {
+    0xBBC7BAED, 0x74C6, 0x4C92, {0xB6, 0x3A, 0x7F, 0x5A, 0xEA, 0xE0, 0x3D, 0xE3}};
+struct ICoreWebView2NewWindowRequestedEventArgs2 : ICoreWebView2NewWindowRequestedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;  // 11
 };
 
 inline constexpr IID IID_ICoreWebView2ProcessFailedEventArgs = {
