@@ -89,7 +89,7 @@ void editEnginesFile() {
 }
 
 void openPageInBrowser() {
-    const std::string address = browser && browser->live ? browser->pageAddress() : std::string();
+    const std::string address = browser && browser->ready() ? browser->pageAddress() : std::string();
     if (!opensInDesktopBrowser(address)) return;
     if (const Error failure = openInDefaultBrowser(address)) logDesktopBrowserNotStarted("the default browser", failure);
 }
