@@ -85,8 +85,7 @@ void writeDefaultsIfMissing(const std::string& path) {
 // The page the user sees: a pop-up shown in the page's place, or the page.
 std::string shownAddress() {
     if (!browser) return {};
-    WebKitWebView* view = browser->popup ? browser->popup : browser->view;
-    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    const char* uri = webkit_web_view_get_uri(browser->shownView());
     return uri ? uri : "";
 }
 
