@@ -856,7 +856,18 @@ class PopUps(BrowsingTest):
                     self.key("Tab")
                 wait_for(lambda: self.focus_in(popup), self.REACTION, what="the focus in the pop-up")
                 self.assertFalse(self.focus_in(page), "the focus in the page behind the pop-up")
-                self.key("Tab")  # out of the pop-up's one button, on around
+                if places == 0:
+                    # Entered on its first button, through its three buttons one Tab at a time, and out.
+                    for button in ("Done", "Show notifications", "Full screen"):
+                        if button != "Done":
+                            self.key("Tab")
+                        wait_for(lambda: rigmod.find(popup, lambda a: rigmod.role(a) == pyatspi.ROLE_PUSH_BUTTON
+                                                     and a.name == button
+                                                     and rigmod.has_state(a, pyatspi.STATE_FOCUSED)),
+                                 self.REACTION, what="the pop-up's %s button focused" % button)
+                    self.key("Tab")
+                else:
+                    self.q.click_accessible(self.q.entry)
                 self.q.wait_focus("entry", self.REACTION)
         self.key("shift+Tab")
         wait_for(lambda: self.focus_in(popup), self.REACTION, what="the focus back in the pop-up")
