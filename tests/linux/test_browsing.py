@@ -79,6 +79,22 @@ class BrowsingTest(ProgramTest):
         label = self.showing(pyatspi.ROLE_LABEL, lambda a: "notes" in (a.name or "") or "saved" in (a.name or ""))
         return label.name if label is not None else None
 
+    def hang_page(self, button_top):
+        """Clicks the page's "Hang the page" button, its top `button_top` pixels into the page, and
+        waits until the program has noticed the hang; gives the log's length before the click."""
+        before = len(self.q.log())
+        x, y, _, _ = self.q.page_box()
+        self.rig.click(x + 40, y + button_top + 12)
+
+        # The engine notices a hung page when it next waits for it: on the user's next input.
+        def noticed():
+            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
+                return True
+            self.rig.click(x + 600, y + 400)
+            return False
+        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        return before
+
     def kill_web_processes(self):
         """Ends the program's web processes as a crash does (SIGKILL)."""
         renderers = wait_for(lambda: web_processes(self.q.process.pid), what="a web process")
@@ -699,17 +715,7 @@ class Failures(BrowsingTest):
     def test_a_hung_page_is_noticed_and_loaded_again(self):
         self.q.search_and_load("hang")
         self.open_side_page("hang", r"Hang on www\.google\.com")
-        before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 40, y + 80 + 12)  # "Hang the page"
-
-        # The engine notices a hung page when it next waits for it: on the user's next input.
-        def noticed():
-            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
-                return True
-            self.rig.click(x + 600, y + 400)
-            return False
-        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        before = self.hang_page(80)
         # A page that may be only busy is given time to answer before it is loaded again.
         reloading = re.compile(r"page not responding for (?:(\d+)m)?(\d+)(?:\.\d+)?s: reloading the page")
         found = reloading.fullmatch(self.q.wait_log(reloading, before, 90))
@@ -950,17 +956,7 @@ class FullScreen(BrowsingTest):
         self.open_side_page("fullscreen", r"Full screen on www\.google\.com")
         window = self.q.page_box()
         self.enter_full_screen()
-        before = len(self.q.log())
-        x, y, _, _ = self.q.page_box()
-        self.rig.click(x + 40, y + 144 + 12)  # "Hang the page"
-
-        # The engine notices a hung page when it next waits for it: on the user's next input.
-        def noticed():
-            if "page not responding: waiting for it to answer" in self.q.log()[before:]:
-                return True
-            self.rig.click(x + 600, y + 400)
-            return False
-        wait_for(noticed, 60, interval=1, what="the hung page to be noticed")
+        before = self.hang_page(144)
         self.q.wait_log(re.compile(r"page not responding for .*: reloading the page"), before, 90)
         self.q.wait_log(re.compile(r"page info: Full screen on www\.google\.com \| .*"), before, 30)
         wait_for(lambda: self.window_rows_shown() == [True, True], self.REACTION,
