@@ -15,6 +15,12 @@
 
 namespace browser {
 
+// The box's text when the browser could not be started.
+inline const std::wstring browserFailedText =
+    L"The browser engine could not be started.\n\n"
+    L"Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
+    L"Help > View log file shows what happened.";
+
 // The stand-in's journal of the run, one entry per line.
 std::vector<std::string> journal(const e2e::App& app);
 // Waits until the journal satisfies `condition`.

@@ -15,6 +15,7 @@
 #include "window_support.h"
 
 using namespace e2e;
+using browser::browserFailedText;
 using browser::countStartingWith;
 using browser::journal;
 using browser::journalText;
@@ -28,11 +29,6 @@ const std::string hostScript = "window.external={invoke:s=>window.chrome.webview
 const std::string installedVersion = "121.0.2277.83";
 const std::string googleHome = "https://www.google.com/";
 const std::wstring loadingGoogle = baseTitle + L"  -  loading Google...";
-
-const std::wstring browserFailedText =
-    L"The browser engine could not be started.\n\n"
-    L"Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
-    L"Help > View log file shows what happened.";
 
 const std::wstring slowStartText =
     L"The browser engine is taking longer than expected to start.\n\n"

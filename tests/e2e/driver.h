@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,6 +293,8 @@ struct ProcessEntry {
     std::wstring exeName;
 };
 std::vector<ProcessEntry> processes();
+// A process that was not running `before`, of the executable `exeName`, started by `parent`.
+std::optional<ProcessEntry> newChild(const std::set<DWORD>& before, DWORD parent, const wchar_t* exeName);
 std::optional<std::wstring> commandLineOf(DWORD pid);
 bool killProcess(DWORD pid);
 

@@ -174,6 +174,15 @@ std::vector<ProcessEntry> processes() {
 }
 
 // Read from the process's own parameters block, where Windows keeps what it was started with.
+std::optional<ProcessEntry> newChild(const std::set<DWORD>& before, DWORD parent, const wchar_t* exeName) {
+    for (const auto& p : processes()) {
+        if (!before.count(p.pid) && p.parentPid == parent &&
+            CompareStringOrdinal(p.exeName.c_str(), -1, exeName, -1, TRUE) == CSTR_EQUAL)
+            return p;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::wstring> commandLineOf(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     if (!process) return std::nullopt;

@@ -15,6 +15,7 @@
 #include "driver.h"
 
 using namespace e2e;
+using browser::browserFailedText;
 using browser::countStartingWith;
 using browser::journal;
 using browser::search;
@@ -24,11 +25,6 @@ namespace {
 const std::string googleHome = "https://www.google.com/";
 const std::string environmentCreated = "CreateCoreWebView2EnvironmentWithOptions ";
 const std::string controllerCreated = "event ControllerCompleted 0x00000000";
-
-const std::wstring browserFailedText =
-    L"The browser engine could not be started.\n\n"
-    L"Please install or repair the Microsoft Edge WebView2 Runtime and start Quorvan again.\n"
-    L"Help > View log file shows what happened.";
 
 const std::string givenUpAfterAttempts = "embed: browser not restarted after 3 attempts: giving up until the next request";
 const std::string restartedOnRequest = "embed: restarting browser on request";

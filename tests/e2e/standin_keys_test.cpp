@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "host_handler.h"
+#include "host_loop.h"
 #include "standin_protocol.h"
 #include "standin_webview2.h"
 
@@ -61,28 +62,7 @@ TempDir folder;
 
 std::wstring journalPath() { return folder / L"journal.txt"; }
 
-std::vector<std::string> journalLines() {
-    std::vector<std::string> lines;
-    const std::string text = readFile(journalPath()).value_or("");
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-// Runs this thread's messages, as a host's loop does, until `condition` holds.
-bool pumpUntil(const std::function<bool()>& condition, Duration timeout = defaultWait) {
-    return waitFor(
-        [&] {
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageW(&m);
-            }
-            return condition();
-        },
-        timeout);
-}
+std::vector<std::string> journalLines() { return journalLinesAt(journalPath()); }
 
 // Whether the menu is asked for: DefWindowProc sends SC_KEYMENU for a system
 // character to the window that got it (the page) and for Alt's release to the

@@ -16,6 +16,7 @@
 #include "browser/webview2.h"
 #include "driver.h"
 #include "host_handler.h"
+#include "host_loop.h"
 #include "standin_protocol.h"
 
 using namespace e2e;
@@ -73,27 +74,7 @@ TempDir folder;
 
 std::wstring journalPath() { return folder / L"journal.txt"; }
 
-std::vector<std::string> journalLines() {
-    std::vector<std::string> lines;
-    const std::string text = readFile(journalPath()).value_or("");
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-bool pumpUntil(const std::function<bool()>& condition, Duration timeout = defaultWait) {
-    return waitFor(
-        [&] {
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageW(&m);
-            }
-            return condition();
-        },
-        timeout);
-}
+std::vector<std::string> journalLines() { return journalLinesAt(journalPath()); }
 
 LRESULT send(HWND page, standin::command which, const void* data = nullptr, size_t size = 0) {
     COPYDATASTRUCT copy{which, static_cast<DWORD>(size), const_cast<void*>(data)};

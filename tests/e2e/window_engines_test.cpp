@@ -205,16 +205,6 @@ TEST(EnginesFile, NoFileIsTheFourBuiltInEnginesAndNotAWord) {
     EXPECT_FALSE(fileExists(joinPath(app.dataDir(), L"engines.txt")));
 }
 
-// A process that was not running before, of this executable, started by `parent`.
-std::optional<ProcessEntry> newChild(const std::set<DWORD>& before, DWORD parent, const wchar_t* exeName) {
-    for (const auto& p : processes()) {
-        if (!before.count(p.pid) && p.parentPid == parent &&
-            CompareStringOrdinal(p.exeName.c_str(), -1, exeName, -1, TRUE) == CSTR_EQUAL)
-            return p;
-    }
-    return std::nullopt;
-}
-
 // Chooses File > Edit engines... and waits for the Notepad it starts: its command line.
 std::optional<std::wstring> editEngines(const App& app, HWND main) {
     std::set<DWORD> before;

@@ -56,16 +56,6 @@ TEST_F(Menu, AboutShowsItsBoxAndTheWindowKeepsWorkingBehindIt) {
     EXPECT_EQ(log.fresh(), Lines{}) << "the About box logs nothing";
 }
 
-// A process that was not running before, of this executable, started by `parent`.
-std::optional<ProcessEntry> newChild(const std::set<DWORD>& before, DWORD parent, const wchar_t* exeName) {
-    for (const auto& p : processes()) {
-        if (!before.count(p.pid) && p.parentPid == parent &&
-            CompareStringOrdinal(p.exeName.c_str(), -1, exeName, -1, TRUE) == CSTR_EQUAL)
-            return p;
-    }
-    return std::nullopt;
-}
-
 TEST(MenuViewLog, OpensNotepadOnTheLogsPathAsItIs) {
     // A space in the path shows whether anything was put around it.
     TempDir place;
