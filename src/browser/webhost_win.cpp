@@ -25,7 +25,6 @@ struct scriptBatch {
     webHost& host;
     int pending = 0;
     bool current = true;  // belongs to the browser that lives now
-    bool sealed = false;  // every script of this creation has been sent
 };
 
 namespace {
@@ -339,8 +338,7 @@ void sendScript(webHost& host, const std::wstring& script) {
 
 // Every script of the present creation has been sent: once all are
 // confirmed, the browser is live (at once when the runtime refused them all).
-void sealScripts(webHost& host) {
-    host.pendingScripts->sealed = true;
+void scriptsSent(webHost& host) {
     if (host.pendingScripts->pending == 0) apply(host, host.area.scriptsAdded(monotonicNow()));
 }
 
@@ -455,7 +453,7 @@ void onControllerCompleted(webHost& host, HRESULT code, ICoreWebView2Controller*
     // Every document script, at each creation; the program takes over once
     // they are in place.
     for (const std::wstring& script : host.scripts) sendScript(host, script);
-    sealScripts(host);
+    scriptsSent(host);
 }
 
 void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
@@ -466,7 +464,8 @@ void onScriptAdded(scriptBatch& batch, HRESULT code, LPCWSTR) {
         return;
     }
     webHost& host = batch.host;
-    if (batch.pending == 0 && batch.sealed) apply(host, host.area.scriptsAdded(monotonicNow()));
+    // Its scripts were all sent before any completion could be dispatched.
+    if (batch.pending == 0) apply(host, host.area.scriptsAdded(monotonicNow()));
 }
 
 // Blocks in the thread's message queue, dispatching everything (the window
